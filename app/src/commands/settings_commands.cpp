@@ -1,0 +1,7 @@
+#include "commands/settings_commands.h"
+
+namespace tavimor {
+
+void register_settings_commands(CommandBodies& /*bodies*/) {}
+
+}  // namespace tavimor

@@ -1,0 +1,27 @@
+#pragma once
+// Monitors and screen capture, in physical desktop pixels.
+#include <cstdint>
+#include <vector>
+
+#include "platform/image.h"
+#include "util/result.h"
+
+namespace tavimor {
+
+struct Monitor {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Monitors in the display server's order; the first is the "first monitor".
+  virtual Result<std::vector<Monitor>> monitors() = 0;
+  // One monitor as an opaque RGBA image of the monitor's size.
+  virtual Result<RgbaImage> capture(const Monitor& monitor) = 0;
+};
+
+}  // namespace tavimor
