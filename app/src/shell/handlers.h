@@ -1,0 +1,28 @@
+#pragma once
+// The program's handlers for the framework: setup step, hotkey presses, tray,
+// second start and window close.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.h"
+#include "util/result.h"
+
+namespace tavimor {
+
+// What the handlers run from the capture pipeline (wired at start; faked in tests).
+struct ShellActions {
+  std::function<Status(AppHandle&)> start_selection;
+  std::function<Status(AppHandle&, const std::optional<std::string>& dir)> open_snaps_dir;
+};
+
+// The setup step: history warm-up, default hotkey, tray, first-run marker.
+Status setup_app(AppHandle& app, const ShellActions& actions, const Hotkey& default_hotkey);
+// A key event of the registered hotkey; `pressed` is false for the release.
+void on_hotkey_pressed(AppHandle& app, const ShellActions& actions, bool pressed);
+void on_second_instance(AppHandle& app);
+// A close request for the window `label`; true vetoes it (the window is hidden instead).
+bool hide_main_on_close(AppHandle& app, std::string_view label);
+
+}  // namespace tavimor
