@@ -1,0 +1,267 @@
+// Editor window: annotates one snap on a canvas (arrow, box, blur, pen),
+// saves it over the snap's file and optionally uploads the saved picture.
+
+// Build settings: the build writes its configured value over this line.
+const DEFAULT_UPLOAD_URL = "https://upload.example.invalid/upload";
+
+const MAX_UNDO = 15;
+const bridge = window.__TAVIMOR__;
+
+const cv = document.getElementById("cv");
+const ctx = cv.getContext("2d", { willReadFrequently: true });
+const colorInput = document.getElementById("color");
+const widthInput = document.getElementById("width");
+const statusEl = document.getElementById("status");
+
+let tool = "arrow";
+let currentPath = "";
+let loaded = false;
+let loadSeq = 0;
+let undoStack = [];
+let drag = null; // { start: {x, y}, snapshot: ImageData | null }
+
+function say(text) {
+  statusEl.textContent = text;
+}
+
+function errText(e) {
+  if (e && typeof e === "object" && typeof e.message === "string" && e.message) return e.message;
+  return String(e);
+}
+
+// --- drawing -------------------------------------------------------------
+
+function cvPos(e) {
+  const r = cv.getBoundingClientRect();
+  return {
+    x: (e.clientX - r.left) * (cv.width / r.width),
+    y: (e.clientY - r.top) * (cv.height / r.height),
+  };
+}
+
+function style() {
+  ctx.strokeStyle = colorInput.value;
+  ctx.fillStyle = colorInput.value;
+  ctx.lineWidth = parseInt(widthInput.value, 10);
+  ctx.lineCap = "round";
+  ctx.lineJoin = "round";
+}
+
+function drawArrow(from, to) {
+  ctx.beginPath();
+  ctx.moveTo(from.x, from.y);
+  ctx.lineTo(to.x, to.y);
+  ctx.stroke();
+  const angle = Math.atan2(to.y - from.y, to.x - from.x);
+  const head = Math.max(10, 3 * ctx.lineWidth);
+  ctx.beginPath();
+  ctx.moveTo(to.x, to.y);
+  ctx.lineTo(to.x - head * Math.cos(angle - Math.PI / 7), to.y - head * Math.sin(angle - Math.PI / 7));
+  ctx.lineTo(to.x - head * Math.cos(angle + Math.PI / 7), to.y - head * Math.sin(angle + Math.PI / 7));
+  ctx.closePath();
+  ctx.fill();
+}
+
+function drawBlur(from, to) {
+  const x = Math.min(from.x, to.x);
+  const y = Math.min(from.y, to.y);
+  const w = Math.abs(to.x - from.x);
+  const h = Math.abs(to.y - from.y);
+  if (!(w > 2 && h > 2)) return;
+  ctx.save();
+  ctx.filter = "blur(10px)";
+  ctx.drawImage(cv, x, y, w, h, x, y, w, h);
+  ctx.restore();
+  ctx.save();
+  ctx.lineWidth = 1;
+  ctx.strokeStyle = "rgba(255,255,255,.4)";
+  ctx.strokeRect(x, y, w, h);
+  ctx.restore();
+}
+
+function snapshotPixels() {
+  try {
+    return ctx.getImageData(0, 0, cv.width, cv.height);
+  } catch {
+    return null;
+  }
+}
+
+function pushUndo() {
+  const state = snapshotPixels();
+  if (!state) return;
+  undoStack.push(state);
+  if (undoStack.length > MAX_UNDO) undoStack.shift();
+}
+
+cv.addEventListener("mousedown", (e) => {
+  if (e.button !== 0 || !currentPath) return;
+  const start = cvPos(e);
+  drag = { start, snapshot: snapshotPixels() };
+  pushUndo();
+  if (tool === "pen") {
+    style();
+    ctx.beginPath();
+    ctx.moveTo(start.x, start.y);
+  }
+});
+
+cv.addEventListener("mousemove", (e) => {
+  if (!drag) return;
+  const p = cvPos(e);
+  if (tool === "pen") {
+    ctx.lineTo(p.x, p.y);
+    ctx.stroke();
+    return;
+  }
+  if (drag.snapshot) ctx.putImageData(drag.snapshot, 0, 0);
+  style();
+  if (tool === "box") {
+    ctx.strokeRect(drag.start.x, drag.start.y, p.x - drag.start.x, p.y - drag.start.y);
+  } else if (tool === "arrow") {
+    drawArrow(drag.start, p);
+  } else if (tool === "blur") {
+    drawBlur(drag.start, p);
+  }
+});
+
+window.addEventListener("mouseup", () => {
+  drag = null;
+});
+
+for (const btn of document.querySelectorAll("#bar [data-tool]")) {
+  btn.addEventListener("click", () => {
+    for (const other of document.querySelectorAll("#bar [data-tool]")) other.classList.remove("active");
+    btn.classList.add("active");
+    tool = btn.dataset.tool;
+  });
+}
+
+document.getElementById("undo").addEventListener("click", () => {
+  const state = undoStack.pop();
+  if (!state) return;
+  ctx.putImageData(state, 0, 0);
+  say("Undone.");
+});
+
+// --- loading -------------------------------------------------------------
+
+function load(path) {
+  const seq = ++loadSeq;
+  currentPath = path;
+  undoStack = [];
+  loaded = false;
+  say("Loading…");
+  try {
+    const img = new Image();
+    img.crossOrigin = "anonymous";
+    img.onload = () => {
+      if (seq !== loadSeq) return;
+      cv.width = img.naturalWidth;
+      cv.height = img.naturalHeight;
+      ctx.drawImage(img, 0, 0);
+      loaded = true;
+      say(`${img.naturalWidth}×${img.naturalHeight} — pick a tool and drag.`);
+    };
+    img.onerror = () => {
+      if (seq !== loadSeq) return;
+      say("Load failed: " + path);
+    };
+    img.src = bridge.convertFileSrc(path);
+  } catch (e) {
+    say("Load failed: " + errText(e));
+  }
+}
+
+bridge.listen("tavimor:edit", (ev) => load(ev.payload && ev.payload.path));
+
+// --- saving and uploading ------------------------------------------------
+
+// Saves the canvas over the current snap; answers the data URL it sent, or
+// null when nothing was saved.
+async function save() {
+  if (!loaded) {
+    say("No image loaded.");
+    return null;
+  }
+  say("Saving…");
+  try {
+    const dataUrl = cv.toDataURL("image/png");
+    await bridge.invoke("save_edited", { path: currentPath, dataUrl });
+    say("Saved.");
+    return dataUrl;
+  } catch (e) {
+    say("Save failed: " + errText(e));
+    return null;
+  }
+}
+
+function readSetting(key) {
+  try {
+    return localStorage.getItem(key) || "";
+  } catch {
+    return "";
+  }
+}
+
+async function readUploadToken() {
+  try {
+    return (await bridge.secrets.get("tavimor.uploadToken")) || "";
+  } catch {
+    return "";
+  }
+}
+
+function base64ToBytes(b64) {
+  const bin = atob(b64);
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
+function fileNameOf(path) {
+  return path.split(/[\\/]/).pop() || "snap.png";
+}
+
+async function saveAndUpload() {
+  const path = currentPath;
+  const dataUrl = await save();
+  if (!dataUrl) return;
+  try {
+    const bytes = base64ToBytes(dataUrl.slice(dataUrl.indexOf(",") + 1));
+    const endpoint = (readSetting("tavimor.uploadUrl") || DEFAULT_UPLOAD_URL).replace(/\/$/, "");
+    const token = await readUploadToken();
+    const expiry = readSetting("tavimor.expiry") || "0";
+
+    const form = new FormData();
+    form.append("file", new Blob([bytes], { type: "image/png" }), fileNameOf(path));
+    if (expiry !== "0") form.append("expires_in", expiry);
+    const headers = token ? { Authorization: "Bearer " + token } : {};
+    const res = await fetch(endpoint, { method: "POST", headers, body: form });
+    if (!res.ok) throw await res.text();
+    const reply = await res.json();
+    await bridge.invoke("set_remote_url", {
+      path,
+      url: reply.url,
+      deleteToken: reply.delete_token || null,
+    });
+    try {
+      await navigator.clipboard.writeText(reply.url);
+    } catch {
+      // The link is in the history and the status line; a refused copy is fine.
+    }
+    say("Uploaded: " + reply.url + " (link copied)");
+  } catch (e) {
+    say("Upload failed: " + errText(e));
+  }
+}
+
+document.getElementById("save").addEventListener("click", () => save());
+document.getElementById("saveUpload").addEventListener("click", () => saveAndUpload());
+document.getElementById("close").addEventListener("click", async () => {
+  try {
+    await bridge.invoke("close_editor");
+  } catch (e) {
+    say(errText(e));
+  }
+});
