@@ -1,0 +1,102 @@
+#include "framework/tray_status_icon.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace tavimor {
+
+// GtkStatusIcon is deprecated in GTK 3 but is the only tray that reports a left click.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                     static_cast<int>(image.height));
+  if (pixbuf == nullptr) return nullptr;
+  const auto stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
+  const size_t row = size_t{image.width} * 4;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    std::copy_n(image.pixels.data() + y * row, row, dst + y * stride);
+  }
+  return pixbuf;
+}
+
+gboolean on_button_press(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointer data) {
+  auto* tray = static_cast<StatusIconTray*>(data);
+  // A double click also sends single presses; its own event adds nothing.
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  if (tray->spec().on_left_click) tray->spec().on_left_click(true);
+  if (tray->spec().menu_on_left_click) tray->popup_menu();
+  return FALSE;
+}
+
+gboolean on_button_release(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointer data) {
+  auto* tray = static_cast<StatusIconTray*>(data);
+  if (event->button == GDK_BUTTON_PRIMARY && tray->spec().on_left_click) tray->spec().on_left_click(false);
+  return FALSE;
+}
+
+void on_popup_menu(GtkStatusIcon* /*icon*/, guint /*button*/, guint /*time*/, gpointer data) {
+  static_cast<StatusIconTray*>(data)->popup_menu();
+}
+
+void on_item_activate(GtkMenuItem* item, gpointer data) {
+  auto* tray = static_cast<StatusIconTray*>(data);
+  const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "tavimor-item-id"));
+  if (id != nullptr && tray->spec().on_menu) tray->spec().on_menu(id);
+}
+
+}  // namespace
+
+StatusIconTray::StatusIconTray(TraySpec spec) : spec_(std::move(spec)) {
+  GdkPixbuf* pixbuf = pixbuf_from(spec_.icon);
+  icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+  g_object_unref(pixbuf);
+  gtk_status_icon_set_name(icon_, kTrayIconName);
+  gtk_status_icon_set_tooltip_text(icon_, spec_.tooltip.c_str());
+
+  menu_ = gtk_menu_new();
+  g_object_ref_sink(menu_);
+  for (const TrayMenuItem& item : spec_.menu) {
+    GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+    g_object_set_data_full(G_OBJECT(widget), "tavimor-item-id", g_strdup(item.id.c_str()), g_free);
+    g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
+  }
+  gtk_widget_show_all(menu_);
+
+  g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
+  gtk_status_icon_set_visible(icon_, TRUE);
+}
+
+StatusIconTray::~StatusIconTray() {
+  g_signal_handlers_disconnect_by_data(icon_, this);
+  gtk_status_icon_set_visible(icon_, FALSE);
+  g_object_unref(icon_);
+  gtk_widget_destroy(menu_);
+  g_object_unref(menu_);
+}
+
+void StatusIconTray::popup_menu() {
+  if (spec_.menu.empty()) return;
+  gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr);
+}
+
+#pragma GCC diagnostic pop
+
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(TraySpec spec) {
+  const RgbaImage& icon = spec.icon;
+  if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != size_t{icon.width} * icon.height * 4) {
+    return err("the tray icon's image is empty or has the wrong size");
+  }
+  if (!gdk_display_get_default()) return err("no display for the tray icon");
+  return std::unique_ptr<TrayIcon>(std::make_unique<StatusIconTray>(std::move(spec)));
+}
+
+}  // namespace tavimor

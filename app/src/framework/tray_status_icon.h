@@ -1,0 +1,29 @@
+#pragma once
+// The tray icon as an XEmbed status icon with a right-click menu.
+#include "framework/facilities.h"
+
+typedef struct _GtkStatusIcon GtkStatusIcon;
+typedef struct _GtkWidget GtkWidget;
+
+namespace tavimor {
+
+// The name under which the icon's window can be found (its WM_CLASS instance).
+inline constexpr const char* kTrayIconName = "tavimor-tray";
+
+class StatusIconTray : public TrayIcon {
+ public:
+  explicit StatusIconTray(TraySpec spec);
+  ~StatusIconTray() override;
+  StatusIconTray(const StatusIconTray&) = delete;
+  StatusIconTray& operator=(const StatusIconTray&) = delete;
+
+  const TraySpec& spec() const { return spec_; }
+  void popup_menu();
+
+ private:
+  TraySpec spec_;
+  GtkStatusIcon* icon_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+};
+
+}  // namespace tavimor

@@ -1,0 +1,18 @@
+#pragma once
+// The system clock in local time.
+#include <ctime>
+
+#include "platform/clock.h"
+
+namespace tavimor {
+
+// A moment of the real-time clock as local time in the process's time zone.
+LocalDateTime local_time_of(const timespec& when);
+
+class LinuxClock : public Clock {
+ public:
+  LocalDateTime now() override;
+  void sleep_ms(unsigned ms) override;
+};
+
+}  // namespace tavimor

@@ -1,0 +1,15 @@
+#pragma once
+// The user's Pictures folder and data home as the XDG user folders name them.
+#include "platform/known_folders.h"
+
+namespace tavimor {
+
+class XdgKnownFolders : public KnownFolders {
+ public:
+  // The XDG Pictures folder; none when the user has none configured.
+  std::optional<std::filesystem::path> pictures() override;
+  // $XDG_DATA_HOME, else ~/.local/share.
+  std::optional<std::filesystem::path> data_home() override;
+};
+
+}  // namespace tavimor

@@ -1,0 +1,34 @@
+// The operating-system services of a Linux desktop session.
+#include <memory>
+
+#include "platform/clock_linux.h"
+#include "platform/known_folders_xdg.h"
+#include "platform/launcher_linux.h"
+#include "platform/null_clipboard.h"
+#include "platform/null_screen.h"
+#include "platform/platform_factory.h"
+#include "platform/secret_store_libsecret.h"
+
+namespace tavimor {
+
+namespace {
+
+class LinuxPlatformServices : public PlatformServices {
+ public:
+  Services& services() override { return services_; }
+
+ private:
+  NullScreen screen_;
+  NullClipboard clipboard_;
+  XdgKnownFolders folders_;
+  GioLauncher launcher_;
+  LinuxClock clock_;
+  LibsecretStore secrets_;
+  Services services_{screen_, clipboard_, folders_, launcher_, clock_, secrets_};
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformServices> make_platform_services() { return std::make_unique<LinuxPlatformServices>(); }
+
+}  // namespace tavimor
