@@ -1,0 +1,192 @@
+// Selector: the user drags a region over the frozen still (or the live screen)
+// and the back end snaps it. All state lives in the few variables below.
+
+const MAG = 150;
+const ZOOM = 3;
+const TIP_SNAP = 'Drag to snap · Esc cancels · magnifier follows cursor';
+const TIP_GIF = 'Drag region for a 3s GIF · Esc cancels';
+
+const TIP_BG = 'rgba(0,0,0,.75)';
+const TIP_BG_GIF = 'rgba(160,30,30,.85)';
+const TIP_BG_FAIL = 'rgba(160,30,30,.9)';
+const FAIL_CANCEL_MS = 2600;
+
+const bridge = window.__TAVIMOR__;
+const $ = (id) => document.getElementById(id);
+const frozen = $('frozen');
+const rect = $('rect');
+const dims = $('dims');
+const mag = $('mag');
+const magimg = $('magimg');
+const tip = $('tip');
+
+let start = null; // drag origin in page pixels, null when idle
+let cur = null;
+let mode = 'snap';
+let scale = 1; // physical capture pixels per page pixel
+let hasFrozen = false;
+
+const show = (el) => { el.style.display = 'block'; };
+const hide = (el) => { el.style.display = 'none'; };
+const px = (v) => `${v}px`;
+
+function setTip(text, background) {
+  tip.textContent = text;
+  if (background !== undefined) tip.style.background = background;
+}
+
+function cancel() {
+  return bridge.invoke('cancel_selection').catch(() => {});
+}
+
+// ---- events from the back end ----
+
+function showStill(capture, newMode, tipText, tipBg) {
+  frozen.src = capture.data_url;
+  magimg.src = capture.data_url;
+  show(frozen);
+  hasFrozen = true;
+  scale = capture.width / window.innerWidth;
+  mode = newMode;
+  setTip(tipText, tipBg);
+}
+
+function goLive(newMode) {
+  hide(frozen);
+  hasFrozen = false;
+  scale = 1;
+  mode = newMode;
+}
+
+bridge.listen('tavimor:frozen', (e) => showStill(e.payload, 'snap', TIP_SNAP, TIP_BG));
+bridge.listen('tavimor:gif-start', (e) => showStill(e.payload, 'gif', TIP_GIF, TIP_BG_GIF));
+bridge.listen('tavimor:start', () => goLive('snap'));
+bridge.listen('tavimor:gif-live', () => {
+  goLive('gif');
+  setTip(TIP_GIF);
+});
+
+// ---- geometry ----
+
+// The pointer's position on the screen. Some systems report screenX 0 for
+// synthetic or edge events; the window's position then stands in.
+function pt(e) {
+  if (typeof e.screenX === 'number' && e.screenX !== 0) return { x: e.screenX, y: e.screenY };
+  return { x: e.clientX + (window.screenX || 0), y: e.clientY + (window.screenY || 0) };
+}
+
+function draw() {
+  if (!start || !cur) return;
+  const left = Math.min(start.x, cur.x);
+  const top = Math.min(start.y, cur.y);
+  const w = Math.abs(start.x - cur.x);
+  const h = Math.abs(start.y - cur.y);
+  // The border sits outside the selected area.
+  rect.style.left = px(left - 2);
+  rect.style.top = px(top - 2);
+  rect.style.width = px(w);
+  rect.style.height = px(h);
+  show(rect);
+  dims.style.left = px(left);
+  dims.style.top = px(top - 22);
+  dims.textContent = `${Math.round(w * scale)} × ${Math.round(h * scale)}px`;
+  show(dims);
+}
+
+function moveMag(cx, cy) {
+  if (!hasFrozen) {
+    hide(mag);
+    return;
+  }
+  const vw = window.innerWidth;
+  const vh = window.innerHeight;
+  let left = cx + 24;
+  let top = cy + 24;
+  if (left + MAG > vw) left = cx - MAG - 24;
+  if (top + MAG > vh) top = cy - MAG - 24;
+  mag.style.left = px(left);
+  mag.style.top = px(top);
+  show(mag);
+  magimg.style.width = px(vw * ZOOM);
+  magimg.style.height = px(vh * ZOOM);
+  magimg.style.left = px(-(cx * ZOOM - MAG / 2));
+  magimg.style.top = px(-(cy * ZOOM - MAG / 2));
+}
+
+function endDrag() {
+  start = null;
+  cur = null;
+  hide(rect);
+  hide(dims);
+  hide(mag);
+}
+
+function storedSaveDir() {
+  try {
+    const v = localStorage.getItem('tavimor.saveDir');
+    return v ? v : null;
+  } catch {
+    return null;
+  }
+}
+
+function fail(text) {
+  setTip(text, TIP_BG_FAIL);
+  setTimeout(cancel, FAIL_CANCEL_MS);
+}
+
+// ---- input ----
+
+window.addEventListener('mousedown', (e) => {
+  if (e.button !== 0) return;
+  start = pt(e);
+  cur = { ...start };
+  draw();
+});
+
+window.addEventListener('mousemove', (e) => {
+  if (start) {
+    cur = pt(e);
+    draw();
+  }
+  moveMag(e.clientX, e.clientY);
+  if (!start) {
+    dims.style.left = px(e.clientX + 16);
+    dims.style.top = px(e.clientY + 16);
+    dims.textContent = `${Math.round(e.clientX * scale)}, ${Math.round(e.clientY * scale)}`;
+    show(dims);
+  }
+});
+
+window.addEventListener('mouseup', async (e) => {
+  if (!start) return;
+  const p = pt(e);
+  const x = Math.min(start.x, p.x) * scale;
+  const y = Math.min(start.y, p.y) * scale;
+  const w = Math.abs(start.x - p.x) * scale;
+  const h = Math.abs(start.y - p.y) * scale;
+  endDrag();
+  const saveDir = storedSaveDir();
+  const wasGif = mode === 'gif';
+  mode = 'snap';
+  setTip(TIP_SNAP, TIP_BG);
+  const args = { x: Math.round(x), y: Math.round(y), w: Math.round(w), h: Math.round(h), saveDir };
+  try {
+    await bridge.invoke(wasGif ? 'finish_gif' : 'finish_selection', args);
+  } catch (err) {
+    const text = typeof err === 'string' ? err : String(err?.message ?? err);
+    if (text.includes('too small')) await cancel();
+    else fail(`Snap failed: ${text}`);
+  }
+});
+
+window.addEventListener('keydown', (e) => {
+  if (e.key !== 'Escape') return;
+  mode = 'snap';
+  setTip(TIP_SNAP);
+  cancel();
+});
+
+// mouseleave does not bubble, so it is watched where it happens: on the root.
+document.documentElement.addEventListener('mouseleave', () => hide(mag));
+window.addEventListener('blur', endDrag);
