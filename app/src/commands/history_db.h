@@ -16,11 +16,13 @@ namespace tavimor {
 // Used by the setup step to warm the schema; the caller ignores a failure.
 Status touch_history_db(Services& services);
 
+// Newest first; `limit` absent gives 50, otherwise it is held to 1..500.
 Result<std::vector<Snap>> get_history(Services& services, std::optional<int64_t> limit);
+// Sets the link and the (protected) delete token of every row with `path`.
 Status set_remote_url(Services& services, const std::string& path, const std::string& url,
                       const std::optional<std::string>& delete_token);
 Status clear_remote_url(Services& services, const std::string& path);
-// Records a new snap. Never fails towards its caller: problems are logged.
+// Records a new snap. Never fails towards its caller: a failure is dropped.
 void insert_snap(Services& services, const Snap& snap);
 
 }  // namespace tavimor
