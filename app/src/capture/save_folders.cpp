@@ -130,9 +130,11 @@ Result<fs::path> write_new_snap_file(const fs::path& dir, const std::string& nam
   }
   if (!file) return err(sys_error_text(open_error));
 
+  const auto failure = [] { return errno != 0 ? errno : EIO; };
   int write_error = 0;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) write_error = errno;
-  if (std::fclose(file) != 0 && write_error == 0) write_error = errno;
+  errno = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) write_error = failure();
+  if (std::fclose(file) != 0 && write_error == 0) write_error = failure();
   if (write_error != 0) {
     // The partial file is ours alone: nothing of an earlier snap is removed.
     std::error_code ec;
