@@ -20,4 +20,9 @@ CommandBodies make_command_bodies() {
   return bodies;
 }
 
+ShellActions make_shell_actions() {
+  ShellActions actions;
+  return actions;
+}
+
 }  // namespace tavimor

@@ -1,0 +1,251 @@
+#include "framework/gtk_app.h"
+
+#include <filesystem>
+
+#include "framework/embedded_files.h"
+#include "framework/page_policy.h"
+
+namespace tavimor {
+
+namespace fs = std::filesystem;
+
+AppFolders app_folders(std::string_view id) {
+  const std::string name(id);
+  AppFolders f;
+  f.config = fs::path(g_get_user_config_dir()) / name;
+  f.data = fs::path(g_get_user_data_dir()) / name;
+  f.cache = fs::path(g_get_user_cache_dir()) / name;
+  f.web_data = f.data / "webview";
+  f.web_cache = f.cache / "webview";
+  return f;
+}
+
+GtkApp::GtkApp(const AppBuilder& builder, const AppConfig& config) : builder_(builder), config_(config) {}
+
+GtkApp::~GtkApp() {
+  if (icon_pixbuf_ != nullptr) g_object_unref(icon_pixbuf_);
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+}
+
+Status GtkApp::build() {
+  auto icon = load_app_icon();
+  if (!icon) return err(icon.error());
+  icon_ = std::move(*icon);
+  icon_pixbuf_ = pixbuf_from_image(icon_);
+
+  platform_ = make_platform_services();
+  hotkeys_ = make_hotkey_service([this](bool pressed) {
+    if (builder_.on_key_) builder_.on_key_(*this, pressed);
+  });
+  autostart_ = make_autostart_service();
+  notifier_ = make_notifier();
+
+  const AppFolders folders = app_folders(config_.identity.id);
+  const auto pictures = services().folders.pictures();
+  scope_ = page_file_scope(folders, pictures, fs::path(g_get_tmp_dir()));
+
+  // The web context comes before anything that could make a script context:
+  // pages never load otherwise.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", folders.web_data.c_str(), "base-cache-directory", folders.web_cache.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_page_scheme(context_, *this);
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  start_automation(*this);
+  return {};
+}
+
+Status GtkApp::create_windows() {
+  GdkScreen* screen = gdk_screen_get_default();
+  for (const WindowSpec& spec : config_.windows) {
+    auto slot = std::make_unique<AppWindow>();
+    AppWindow* w = slot.get();
+    w->app = this;
+    w->spec = spec;
+    windows_[spec.label] = std::move(slot);
+
+    GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* gw = GTK_WINDOW(win);
+    gtk_window_set_title(gw, spec.title.c_str());
+    gtk_window_set_default_size(gw, spec.width, spec.height);
+    if (spec.min_size) {
+      GdkGeometry hints{};
+      hints.min_width = spec.min_size->first;
+      hints.min_height = spec.min_size->second;
+      gtk_window_set_geometry_hints(gw, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_icon(gw, icon_pixbuf_);
+    gtk_window_set_decorated(gw, spec.decorated ? TRUE : FALSE);
+    gtk_window_set_keep_above(gw, spec.always_on_top ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(gw, spec.skip_taskbar ? TRUE : FALSE);
+    gtk_window_set_role(gw, spec.label.c_str());
+    if (spec.fullscreen) gtk_window_fullscreen(gw);
+    if (spec.transparent) {
+      GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+      if (rgba != nullptr) gtk_widget_set_visual(win, rgba);
+      gtk_widget_set_app_paintable(win, TRUE);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                     "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+    w->window = win;
+    w->view = view;
+    if (spec.transparent) {
+      const GdkRGBA clear{0, 0, 0, 0};
+      webkit_web_view_set_background_color(view, &clear);
+    }
+    attach_page_bridge(content, *w);
+    attach_view_rules(view, *w);
+    gtk_container_add(GTK_CONTAINER(win), view_widget);
+    gtk_widget_show(view_widget);
+
+    g_signal_connect(win, "delete-event", G_CALLBACK(&GtkApp::on_delete), w);
+    g_signal_connect(win, "destroy", G_CALLBACK(&GtkApp::on_destroy), w);
+
+    const std::string uri = std::string(kPageOrigin) + "/" + spec.page;
+    webkit_web_view_load_uri(view, uri.c_str());
+    if (spec.visible) gtk_widget_show(win);
+  }
+  return {};
+}
+
+Status GtkApp::run_setup() {
+  if (!builder_.setup_) return {};
+  return builder_.setup_(*this);
+}
+
+int GtkApp::run_loop() {
+  g_main_loop_run(loop_);
+  return exit_code_;
+}
+
+void GtkApp::second_start() {
+  if (builder_.on_second_start_) builder_.on_second_start_(*this);
+}
+
+void GtkApp::exit(int code) {
+  exit_code_ = code;
+  if (loop_ != nullptr) g_main_loop_quit(loop_);
+}
+
+AppWindow* GtkApp::find(std::string_view label) {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+AppWindow* GtkApp::live(std::string_view label) {
+  AppWindow* w = find(label);
+  return (w != nullptr && w->window != nullptr) ? w : nullptr;
+}
+
+bool GtkApp::has_window(std::string_view label) { return live(label) != nullptr; }
+
+Status GtkApp::show_window(std::string_view label) {
+  AppWindow* w = live(label);
+  if (w == nullptr) return err("window not found: " + std::string(label));
+  gtk_widget_show(w->window);
+  return {};
+}
+
+Status GtkApp::hide_window(std::string_view label) {
+  AppWindow* w = live(label);
+  if (w == nullptr) return err("window not found: " + std::string(label));
+  gtk_widget_hide(w->window);
+  // The X server has handled the unmap once this returns, so a capture taken
+  // next no longer contains the window.
+  gdk_display_sync(gtk_widget_get_display(w->window));
+  return {};
+}
+
+Status GtkApp::focus_window(std::string_view label) {
+  AppWindow* w = live(label);
+  if (w == nullptr) return err("window not found: " + std::string(label));
+  gtk_window_present_with_time(GTK_WINDOW(w->window), gtk_get_current_event_time());
+  return {};
+}
+
+bool GtkApp::window_visible(std::string_view label) {
+  AppWindow* w = live(label);
+  return w != nullptr && gtk_widget_get_visible(w->window);
+}
+
+Status GtkApp::emit(std::string_view event, std::string payload_json) {
+  if (event_reports_snaps(event)) {
+    const auto payload = nlohmann::json::parse(payload_json, nullptr, false);
+    if (!payload.is_discarded()) {
+      for (const auto& p : reported_paths(payload)) snaps_.add(p);
+    }
+  }
+  deliver(event, payload_json);
+  return {};
+}
+
+void GtkApp::deliver(std::string_view event, const std::string& payload_json) {
+  const std::string name(event);
+  std::string payload = payload_json;
+  if (!g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
+    payload = valid;
+    g_free(valid);
+  }
+  for (auto& [label, w] : windows_) {
+    if (w->view == nullptr || w->listening.count(name) == 0) continue;
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "e", "s", name.c_str());
+    g_variant_dict_insert_value(&dict, "p", g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
+    webkit_web_view_call_async_javascript_function(w->view, "window.__TAVIMOR__.__deliver(e, p);", -1,
+                                                   g_variant_dict_end(&dict), nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr);
+  }
+  if (on_event_sent) on_event_sent(event, payload);
+}
+
+Result<std::string> GtkApp::run_command(std::string_view name, const nlohmann::json& args) {
+  if (!builder_.commands_) return err("Command " + std::string(name) + " not found");
+  auto reply = builder_.commands_(*this, name, args);
+  if (reply && command_reports_snaps(name)) {
+    const auto value = nlohmann::json::parse(*reply, nullptr, false);
+    if (!value.is_discarded()) {
+      for (const auto& p : reported_paths(value)) snaps_.add(p);
+    }
+  }
+  return reply;
+}
+
+Status GtkApp::create_tray(TraySpec spec) {
+  auto tray = make_tray_icon(std::move(spec));
+  if (!tray) return err(tray.error());
+  tray_ = std::move(*tray);
+  return {};
+}
+
+GtkWindow* GtkApp::toplevel_of(WebKitWebView* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  const auto& close = w->app->builder_.on_close_;
+  if (close && close(*w->app, w->spec.label)) return TRUE;  // vetoed
+  return FALSE;
+}
+
+void GtkApp::on_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  w->app->window_closed(w);
+}
+
+void GtkApp::window_closed(AppWindow* w) {
+  w->window = nullptr;
+  w->view = nullptr;
+  w->listening.clear();
+}
+
+}  // namespace tavimor

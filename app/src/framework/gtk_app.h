@@ -1,0 +1,118 @@
+#pragma once
+// The running application on GTK 3 and WebKitGTK: the windows of the table,
+// each with one web view on the program's origin, the page bridge, and the
+// desktop facilities. Lives on the main thread for the life of the process.
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/app_builder.h"
+#include "framework/facilities.h"
+#include "framework/file_grants.h"
+#include "platform/platform_factory.h"
+
+namespace tavimor {
+
+class GtkApp;
+
+// One window of the table. Kept for the life of the process; `window` and
+// `view` are null once the window has been closed.
+struct AppWindow {
+  GtkApp* app = nullptr;
+  WindowSpec spec;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::set<std::string, std::less<>> listening;  // event names the page listens for
+};
+
+class GtkApp final : public AppHandle {
+ public:
+  GtkApp(const AppBuilder& builder, const AppConfig& config);
+  ~GtkApp() override;
+  GtkApp(const GtkApp&) = delete;
+  GtkApp& operator=(const GtkApp&) = delete;
+
+  // Facilities and the shared web context; no window yet.
+  Status build();
+  // The windows of the table, in order, each loading its page.
+  Status create_windows();
+  Status run_setup();
+  // Runs the event loop until exit(); answers the exit code.
+  int run_loop();
+  void second_start();
+
+  // AppHandle
+  bool has_window(std::string_view label) override;
+  Status show_window(std::string_view label) override;
+  Status hide_window(std::string_view label) override;
+  Status focus_window(std::string_view label) override;
+  bool window_visible(std::string_view label) override;
+  Status emit(std::string_view event, std::string payload_json) override;
+  HotkeyService& hotkeys() override { return *hotkeys_; }
+  AutostartService& autostart() override { return *autostart_; }
+  Notifier& notifier() override { return *notifier_; }
+  Status create_tray(TraySpec spec) override;
+  const RgbaImage& window_icon() override { return icon_; }
+  void exit(int code) override;
+  Services& services() override { return platform_->services(); }
+
+  // For the page server, the bridge and the web-view rules.
+  const AppConfig& config() const { return config_; }
+  const PageFacilities& page_facilities() const { return builder_.pages_; }
+  const FileScope& file_scope() const { return scope_; }
+  SnapGrants& snap_grants() { return snaps_; }
+  AppWindow* find(std::string_view label);
+  // A page command from the bridge or the automation socket.
+  Result<std::string> run_command(std::string_view name, const nlohmann::json& args);
+  // Delivers an event to every page listening for it (and to automation).
+  void deliver(std::string_view event, const std::string& payload_json);
+  GtkWindow* toplevel_of(WebKitWebView* view);
+  // Automation: called for every event sent to the pages.
+  std::function<void(std::string_view event, const std::string& payload)> on_event_sent;
+
+ private:
+  AppWindow* live(std::string_view label);
+  void window_closed(AppWindow* w);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static void on_destroy(GtkWidget* widget, gpointer data);
+
+  const AppBuilder& builder_;
+  const AppConfig& config_;
+  std::unique_ptr<PlatformServices> platform_;
+  std::unique_ptr<HotkeyService> hotkeys_;
+  std::unique_ptr<AutostartService> autostart_;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<TrayIcon> tray_;
+  RgbaImage icon_;
+  GdkPixbuf* icon_pixbuf_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  FileScope scope_;
+  SnapGrants snaps_;
+  std::map<std::string, std::unique_ptr<AppWindow>, std::less<>> windows_;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = 0;
+};
+
+// The program's own folders (named after the identifier) under the XDG homes.
+AppFolders app_folders(std::string_view id);
+
+// Serves the program's origin (pages and reported snap files) on `context`.
+void register_page_scheme(WebKitWebContext* context, GtkApp& app);
+// The bridge script and its message handler on a new view's content manager.
+void attach_page_bridge(WebKitUserContentManager* manager, AppWindow& window);
+// Navigation lock, link-click rule, native question boxes and permissions.
+void attach_view_rules(WebKitWebView* view, AppWindow& window);
+// The test-build automation socket; does nothing in a normal build.
+void start_automation(GtkApp& app);
+
+// The icon as pixels and as a pixbuf for the windows.
+Result<RgbaImage> load_app_icon();
+GdkPixbuf* pixbuf_from_image(const RgbaImage& image);
+
+}  // namespace tavimor

@@ -1,0 +1,51 @@
+#include "main/app_config.h"
+
+namespace tavimor {
+
+namespace {
+
+AppConfig make_config() {
+  AppConfig c;
+  c.identity = {"Tavimor", "0.1.0", "com.tavimor.app"};
+
+  WindowSpec main;
+  main.label = "main";
+  main.page = "index.html";
+  main.title = "Tavimor";
+  main.width = 880;
+  main.height = 620;
+
+  WindowSpec overlay;
+  overlay.label = "overlay";
+  overlay.page = "overlay.html";
+  overlay.title = "Tavimor Selector";
+  overlay.width = 800;
+  overlay.height = 600;
+  overlay.visible = false;
+  overlay.fullscreen = true;
+  overlay.transparent = true;
+  overlay.decorated = false;
+  overlay.always_on_top = true;
+  overlay.skip_taskbar = true;
+
+  WindowSpec editor;
+  editor.label = "editor";
+  editor.page = "editor.html";
+  editor.title = "Tavimor Editor";
+  editor.width = 980;
+  editor.height = 720;
+  editor.min_size = std::pair{640, 480};
+  editor.visible = false;
+
+  c.windows = {main, overlay, editor};
+  return c;
+}
+
+}  // namespace
+
+const AppConfig& app_config() {
+  static const AppConfig config = make_config();
+  return config;
+}
+
+}  // namespace tavimor

@@ -1,0 +1,30 @@
+# Writes a C++ source that holds files as byte arrays.
+#   cmake -DOUT=<file.cpp> -DFUNC=<function name> -DHEADER=<include>
+#         -DENTRIES=<name>=<path>,<name>=<path>... -P embed_files.cmake
+# The function returns std::span<const EmbeddedFile> in table order.
+string(REPLACE "," ";" entries "${ENTRIES}")
+set(arrays "")
+set(rows "")
+set(i 0)
+foreach(entry IN LISTS entries)
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} name)
+  math(EXPR from "${eq} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hex_len)
+  math(EXPR size "${hex_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  # An empty file still needs one element; its size stays 0.
+  if(size EQUAL 0)
+    set(bytes "0")
+  endif()
+  string(APPEND arrays "const unsigned char k${i}[] = {\n${bytes}};\n")
+  string(APPEND rows "    {\"${name}\", k${i}, ${size}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+set(text "// Generated at build time; do not edit.\n#include \"${HEADER}\"\n\nnamespace tavimor {\n\nnamespace {\n${arrays}\nconst EmbeddedFile kTable[] = {\n${rows}};\n}  // namespace\n\nstd::span<const EmbeddedFile> ${FUNC}() { return kTable; }\n\n}  // namespace tavimor\n")
+file(WRITE "${OUT}.tmp" "${text}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
