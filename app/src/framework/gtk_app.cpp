@@ -109,7 +109,13 @@ Status GtkApp::create_windows() {
 
     const std::string uri = std::string(kPageOrigin) + "/" + spec.page;
     webkit_web_view_load_uri(view, uri.c_str());
-    if (spec.visible) gtk_widget_show(win);
+    // Hidden windows get their X window now too, so each window of the table
+    // exists on the display from the start.
+    if (spec.visible) {
+      gtk_widget_show(win);
+    } else {
+      gtk_widget_realize(win);
+    }
   }
   return {};
 }

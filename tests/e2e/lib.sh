@@ -1,0 +1,272 @@
+# Shared harness of the end-to-end tests: each test starts the real program in
+# a desktop session of its own (virtual X server, session bus, keyring,
+# notification daemon, tray host, fresh home folder) and drives it as a
+# person would, with xdotool and the automation socket of test builds.
+#
+# A test script:
+#   #!/usr/bin/env bash
+#   set -euo pipefail
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_session "$@"              # first: builds the session and runs the script again inside it
+#   start_app
+#   wid=$(wait_for_window "Tavimor")
+#   ...
+#   pass "main window shown"      # or fail "why"; any other non-zero exit also fails
+#
+# Settings, read by e2e_session (set them before calling it):
+#   E2E_SCREEN=3840x1080          size of the virtual screen (depth 24)
+#   E2E_PICTURES=1                write user-dirs.dirs with XDG_PICTURES_DIR="$HOME/Pictures";
+#                                 0 leaves the user without a Pictures folder
+#   E2E_BUS=1                     run inside dbus-run-session; 0: no session bus at all
+#   E2E_SERVICES="keyring notifications tray"   services started on the bus (any subset)
+#   E2E_KEEP=1                    keep the temp folder after the test (its path is printed)
+#   TAVIMOR_BIN                   the program (default: <repo>/build/app/src/main/tavimor)
+#
+# Set by e2e_session: HOME and XDG_{CONFIG,DATA,CACHE}_HOME under it, XDG_RUNTIME_DIR (0700),
+# DISPLAY, E2E_ROOT (the repository), E2E_DIR (the temp folder), E2E_LOG (the program's
+# standard error), PICTURES (the Pictures folder, when there is one).
+#
+# Functions:
+#   start_app [ARGS...]           starts the program in the background, standard error appended
+#                                 to $E2E_LOG; sets APP_PID
+#   stop_app                      ends the program (TERM, then KILL after 5 s)
+#   app_running                   true while the program started last still runs
+#   wait_for_log TEXT [SECS=20]   waits until $E2E_LOG contains TEXT (a fixed string); fails
+#                                 the test when it does not come
+#   find_windows TITLE            ids of the windows whose title is exactly TITLE, one a line
+#   wait_for_window TITLE [SECS=20]   waits for a window titled TITLE and prints its id
+#   window_mapped ID              true when the window is viewable (mapped)
+#   wait_mapped ID [SECS=10], wait_unmapped ID [SECS=10]
+#   close_window ID               asks the window to close, as a window manager's close button
+#                                 or Alt+F4 does (WM_DELETE_WINDOW)
+#   tavctl ARGS...                the automation client (test builds), see tavctl.py:
+#                                 tavctl invoke NAME '{"k":1}' [--window L] | eval LABEL 'return ...'
+#                                 | windows | events
+#   wait_for_page LABEL [SECS=20] waits until that window's page has loaded with the bridge
+#   retry SECS COMMAND...         runs COMMAND every 0.1 s until it succeeds; false after SECS
+#   pass MESSAGE / fail MESSAGE   ends the test
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+e2e_session() {
+  if [[ -z "${E2E_INNER:-}" ]]; then
+    _e2e_outer "$@"
+    exit $?
+  fi
+  trap _e2e_inner_cleanup EXIT
+  local service
+  for service in ${E2E_SERVICES-keyring notifications tray}; do
+    case "$service" in
+      keyring) _e2e_start_keyring ;;
+      notifications) _e2e_start_dunst ;;
+      tray) _e2e_start_trayer ;;
+      *) fail "unknown service $service" ;;
+    esac
+  done
+}
+
+# ---- the session -----------------------------------------------------------------
+
+_e2e_outer() {
+  E2E_ROOT=$(cd "$E2E_LIB_DIR/../.." && pwd)
+  export E2E_ROOT
+  export TAVIMOR_BIN=${TAVIMOR_BIN:-$E2E_ROOT/build/app/src/main/tavimor}
+  [[ -x "$TAVIMOR_BIN" ]] || { echo "FAIL: program not built: $TAVIMOR_BIN" >&2; return 1; }
+  E2E_DIR=$(mktemp -d /tmp/tavimor-e2e.XXXXXX)
+  export E2E_DIR E2E_LOG=$E2E_DIR/program.log
+  export HOME=$E2E_DIR/home
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$E2E_DIR/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  : >"$E2E_LOG"
+  if [[ "${E2E_PICTURES:-1}" == 1 ]]; then
+    export PICTURES=$HOME/Pictures
+    mkdir -p "$PICTURES"
+    printf 'XDG_PICTURES_DIR="$HOME/Pictures"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+  else
+    unset PICTURES
+  fi
+  unset DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID XDG_SESSION_TYPE WAYLAND_DISPLAY
+  export NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
+
+  trap _e2e_outer_cleanup EXIT
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-3840x1080}x24" -noreset -nolisten tcp \
+    3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    [[ -s "$E2E_DIR/display" ]] && break
+    sleep 0.05
+  done
+  [[ -s "$E2E_DIR/display" ]] || { echo "FAIL: Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
+
+  export E2E_INNER=1
+  local status=0
+  if [[ "${E2E_BUS:-1}" == 1 ]]; then
+    dbus-run-session -- bash "$0" "$@" || status=$?
+  else
+    bash "$0" "$@" || status=$?
+  fi
+  return $status
+}
+
+_e2e_outer_cleanup() {
+  local status=$?
+  # Whatever the test started and left behind (web processes included) carries
+  # E2E_DIR in its environment.
+  if [[ -n "${E2E_XVFB_PID:-}" ]]; then
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+  fi
+  local pid
+  for pid in $(_e2e_own_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+  if [[ "${E2E_KEEP:-0}" == 1 ]]; then
+    echo "kept: $E2E_DIR" >&2
+  else
+    rm -rf "$E2E_DIR"
+  fi
+  exit $status
+}
+
+_e2e_own_pids() {
+  local f pid
+  for f in /proc/[0-9]*/environ; do
+    pid=${f#/proc/}
+    pid=${pid%/environ}
+    [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
+    if tr '\0' '\n' 2>/dev/null <"$f" | grep -qxF "E2E_DIR=$E2E_DIR"; then echo "$pid"; fi
+  done
+}
+
+_e2e_inner_cleanup() {
+  local status=$?
+  stop_app
+  local pid
+  for pid in ${E2E_SERVICE_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${E2E_SERVICE_PIDS:-}; do wait "$pid" 2>/dev/null || true; done
+  if ((status != 0)) && [[ -s "$E2E_LOG" ]]; then
+    echo "---- program log (last 60 lines)" >&2
+    tail -n 60 "$E2E_LOG" >&2
+  fi
+  exit $status
+}
+
+_e2e_bus_name_owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+_e2e_start_keyring() {
+  gnome-keyring-daemon --foreground --unlock --components=secrets <<<"e2e" >"$E2E_DIR/keyring.log" 2>&1 &
+  E2E_SERVICE_PIDS="${E2E_SERVICE_PIDS:-} $!"
+  retry 10 _e2e_bus_name_owned org.freedesktop.secrets || fail "the keyring did not start"
+}
+
+_e2e_start_dunst() {
+  dunst >"$E2E_DIR/dunst.log" 2>&1 &
+  E2E_SERVICE_PIDS="${E2E_SERVICE_PIDS:-} $!"
+  retry 10 _e2e_bus_name_owned org.freedesktop.Notifications || fail "the notification daemon did not start"
+}
+
+_e2e_tray_ready() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 && xdotool search --classname trayer >/dev/null 2>&1; }
+
+_e2e_start_trayer() {
+  trayer --edge top --align right --widthtype request >"$E2E_DIR/trayer.log" 2>&1 &
+  E2E_SERVICE_PIDS="${E2E_SERVICE_PIDS:-} $!"
+  retry 10 _e2e_tray_ready || fail "the tray host did not start"
+}
+
+# ---- the program -----------------------------------------------------------------
+
+start_app() {
+  "$TAVIMOR_BIN" "$@" 2>>"$E2E_LOG" >>"$E2E_DIR/program.out" &
+  APP_PID=$!
+}
+
+app_running() { [[ -n "${APP_PID:-}" ]] && kill -0 "$APP_PID" 2>/dev/null; }
+
+stop_app() {
+  [[ -n "${APP_PID:-}" ]] || return 0
+  if kill -0 "$APP_PID" 2>/dev/null; then
+    kill "$APP_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 50); do
+      kill -0 "$APP_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$APP_PID" 2>/dev/null || true
+  fi
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=
+}
+
+wait_for_log() {
+  local text=$1 secs=${2:-20}
+  retry "$secs" grep -qF -- "$text" "$E2E_LOG" || fail "log line did not come: $text"
+}
+
+# ---- windows -------------------------------------------------------------------
+
+find_windows() {
+  local title=$1 id leader
+  for id in $(xdotool search --name "$title" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] || continue
+    # A toolkit's hidden client-leader window may carry the program's name too.
+    leader=$(xprop -id "$id" WM_CLIENT_LEADER 2>/dev/null | sed -n 's/.*window id # //p')
+    [[ -n "$leader" ]] && ((leader == id)) && continue
+    echo "$id"
+  done
+  return 0
+}
+
+wait_for_window() {
+  local title=$1 secs=${2:-20} id=""
+  local end=$((SECONDS + secs))
+  while ((SECONDS <= end)); do
+    id=$(find_windows "$title" | head -n1)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  fail "no window titled '$title'"
+}
+
+window_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+_e2e_unmapped() { ! window_mapped "$1"; }
+wait_mapped() { retry "${2:-10}" window_mapped "$1"; }
+wait_unmapped() { retry "${2:-10}" _e2e_unmapped "$1"; }
+close_window() { python3 "$E2E_LIB_DIR/xclose.py" "$1"; }
+
+# ---- pages (test builds) ------------------------------------------------------------
+
+tavctl() { python3 "$E2E_LIB_DIR/tavctl.py" "$@"; }
+
+_e2e_page_ready() {
+  [[ "$(tavctl eval "$1" 'return !!window.__TAVIMOR__ && document.readyState' 2>/dev/null)" == '"complete"' ]]
+}
+
+wait_for_page() { retry "${2:-20}" _e2e_page_ready "$1" || fail "page of window '$1' did not load"; }
+
+# ---- helpers ------------------------------------------------------------------------
+
+retry() {
+  local secs=$1
+  shift
+  local end=$((SECONDS + secs))
+  while true; do
+    "$@" && return 0
+    ((SECONDS >= end)) && return 1
+    sleep 0.1
+  done
+}
+
+pass() {
+  echo "PASS: $*"
+  exit 0
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Start-up: the three windows with their titles (only the main window mapped),
+# the pages served on the program's origin with the bridge, an invoke round
+# trip through a real page, one copy per session, and a close of the main
+# window that only hides it.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_session "$@"
+
+start_app
+main=$(wait_for_window "Tavimor")
+wait_mapped "$main" || fail "main window not mapped"
+overlay=$(wait_for_window "Tavimor Selector")
+editor=$(wait_for_window "Tavimor Editor")
+window_mapped "$overlay" && fail "selector window is mapped at start"
+window_mapped "$editor" && fail "editor window is mapped at start"
+
+# Every page comes from the program's origin with the bridge in place.
+for label in main overlay editor; do wait_for_page "$label"; done
+[[ "$(tavctl eval main 'return location.href')" == '"tavimor://localhost/index.html"' ]] || fail "main page address"
+[[ "$(tavctl eval overlay 'return location.href')" == '"tavimor://localhost/overlay.html"' ]] || fail "selector page address"
+[[ "$(tavctl eval main 'return document.title')" == '"Tavimor"' ]] || fail "main page title"
+# An address without ".html" is served the page of that name; an unknown one the main page.
+[[ "$(tavctl eval main 'const r = await fetch("/overlay"); return r.status + " " + r.headers.get("content-type") + " " + (await r.text()).includes("overlay.js")')" \
+  == '"200 text/html; charset=utf-8 true"' ]] || fail "/overlay is not the selector page"
+[[ "$(tavctl eval main 'return (await (await fetch("/no/such/page")).text()).includes("main.js")')" == true ]] \
+  || fail "an unknown path is not answered with the main page"
+
+# A command through the page's bridge: an unknown name is rejected with the plain text.
+if out=$(tavctl invoke no_such_command '{}' 2>&1); then fail "unknown command resolved: $out"; fi
+[[ "$out" == "Command no_such_command not found" ]] || fail "rejection text: $out"
+
+# A second start hands over and ends; the running copy stays alone.
+second_status=0
+timeout 20 "$TAVIMOR_BIN" 2>>"$E2E_LOG" || second_status=$?
+((second_status == 0)) || fail "second start ended with status $second_status"
+app_running || fail "the running copy ended"
+[[ $(find_windows "Tavimor" | wc -l) == 1 ]] || fail "a second main window appeared"
+
+# Closing the main window hides it; the program keeps running.
+close_window "$main"
+wait_unmapped "$main" || fail "main window still mapped after its close"
+sleep 0.5
+app_running || fail "the program ended when the main window was closed"
+[[ -n "$(find_windows "Tavimor")" ]] || fail "main window destroyed"
+
+# Closing the editor destroys it for good.
+close_window "$editor"
+retry 10 bash -c '[[ -z "$(xdotool search --name "^Tavimor Editor$" 2>/dev/null)" ]]' \
+  || fail "editor window still exists after its close"
+[[ "$(tavctl windows)" == *'"editor": {"exists": false'* || "$(tavctl windows)" == *'"editor":{"exists":false'* ]] \
+  || fail "editor still reported: $(tavctl windows)"
+app_running || fail "the program ended when the editor was closed"
+
+pass "start-up, pages, single instance and window close"
