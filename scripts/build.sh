@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (program and tests) and, with --asan,
 # the tests again into build-asan/ with AddressSanitizer and UBSan.
+# --test builds the program with the automation socket that the end-to-end
+# tests drive it through; without it (the run command) the program has none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+asan=0
+automation=OFF
+for arg in "$@"; do
+  case "$arg" in
+    --asan) asan=1 ;;
+    --test) automation=ON ;;
+    *) echo "usage: build.sh [--test] [--asan]" >&2; exit 2 ;;
+  esac
+done
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMOR_AUTOMATION=$automation >/dev/null
 cmake --build "$root/build" -j "$jobs"
-if [[ "${1:-}" == "--asan" ]]; then
+if ((asan)); then
   cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVIMOR_SANITIZE=ON -DTAVIMOR_APP=OFF >/dev/null
   cmake --build "$root/build-asan" -j "$jobs"
 fi

@@ -47,6 +47,9 @@
 #   pass MESSAGE / fail MESSAGE   ends the test
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The system's interpreter: version-manager shims take seconds per start.
+E2E_PYTHON=/usr/bin/python3
+[[ -x "$E2E_PYTHON" ]] || E2E_PYTHON=python3
 
 e2e_session() {
   if [[ -z "${E2E_INNER:-}" ]]; then
@@ -132,11 +135,11 @@ _e2e_outer_cleanup() {
 
 _e2e_own_pids() {
   local f pid
-  for f in /proc/[0-9]*/environ; do
+  for f in $(grep -lzxF "E2E_DIR=$E2E_DIR" /proc/[0-9]*/environ 2>/dev/null); do
     pid=${f#/proc/}
     pid=${pid%/environ}
     [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
-    if tr '\0' '\n' 2>/dev/null <"$f" | grep -qxF "E2E_DIR=$E2E_DIR"; then echo "$pid"; fi
+    echo "$pid"
   done
 }
 
@@ -236,11 +239,11 @@ window_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable
 _e2e_unmapped() { ! window_mapped "$1"; }
 wait_mapped() { retry "${2:-10}" window_mapped "$1"; }
 wait_unmapped() { retry "${2:-10}" _e2e_unmapped "$1"; }
-close_window() { python3 "$E2E_LIB_DIR/xclose.py" "$1"; }
+close_window() { "$E2E_PYTHON" "$E2E_LIB_DIR/xclose.py" "$1"; }
 
 # ---- pages (test builds) ------------------------------------------------------------
 
-tavctl() { python3 "$E2E_LIB_DIR/tavctl.py" "$@"; }
+tavctl() { "$E2E_PYTHON" "$E2E_LIB_DIR/tavctl.py" "$@"; }
 
 _e2e_page_ready() {
   [[ "$(tavctl eval "$1" 'return !!window.__TAVIMOR__ && document.readyState' 2>/dev/null)" == '"complete"' ]]

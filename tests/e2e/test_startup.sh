@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up: the three windows with their titles (only the main window mapped),
 # the pages served on the program's origin with the bridge, an invoke round
-# trip through a real page, one copy per session, and a close of the main
-# window that only hides it.
+# trip through a real page, one copy per session, and the window closes:
+# the main window's is vetoed, the editor's destroys it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_session "$@"
@@ -37,9 +37,8 @@ timeout 20 "$TAVIMOR_BIN" 2>>"$E2E_LOG" || second_status=$?
 app_running || fail "the running copy ended"
 [[ $(find_windows "Tavimor" | wc -l) == 1 ]] || fail "a second main window appeared"
 
-# Closing the main window hides it; the program keeps running.
+# A close of the main window is vetoed: the window stays, the program runs on.
 close_window "$main"
-wait_unmapped "$main" || fail "main window still mapped after its close"
 sleep 0.5
 app_running || fail "the program ended when the main window was closed"
 [[ -n "$(find_windows "Tavimor")" ]] || fail "main window destroyed"
