@@ -72,6 +72,14 @@ void BM_EncodeGif30Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeGif30Frames)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// One recording step's own work: cutting a 1920 x 1080 region out of a
+// capture and scaling it to 480 x 270.
+void BM_CutAndScaleFullHdFrame(benchmark::State& state) {
+  if (desktop().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
+  for (auto _ : state) benchmark::DoNotOptimize(resize_triangle(view_of(desktop()), 480, 270));
+}
+BENCHMARK(BM_CutAndScaleFullHdFrame)->Unit(benchmark::kMillisecond);
+
 void BM_FfmpegPaletteGif30Frames(benchmark::State& state) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return state.SkipWithError("ffmpeg not installed");
   if (desktop().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");

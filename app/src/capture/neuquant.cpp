@@ -5,13 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
-// The hot loop is built for several x86-64 levels and the loader picks the
-// best one the processor has.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define TAVIMOR_VECTOR_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define TAVIMOR_VECTOR_CLONES
-#endif
+#include "capture/vector_clones.h"
 
 namespace tavimor {
 namespace {

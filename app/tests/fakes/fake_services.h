@@ -1,6 +1,7 @@
 #pragma once
 // One fake per platform interface, shared by every unit test.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ class FakeScreen : public Screen {
   std::optional<std::string> monitors_error;
   std::optional<std::string> capture_error;
   int captures = 0;
+  // When set, answers capture number `call` (0 first) in place of the pattern.
+  std::function<Result<RgbaImage>(const Monitor&, int call)> on_capture;
   // Pixel (x, y) of a monitor reads as a pattern unique to its desktop position.
   Result<std::vector<Monitor>> monitors() override {
     if (monitors_error) return err(*monitors_error);
@@ -63,9 +66,11 @@ class FakeClock : public Clock {
   unsigned slept_ms = 0;
   std::vector<unsigned> sleeps;
   LocalDateTime now() override { return time; }
+  std::function<void(unsigned ms)> on_sleep;
   void sleep_ms(unsigned ms) override {
     slept_ms += ms;
     sleeps.push_back(ms);
+    if (on_sleep) on_sleep(ms);
   }
 };
 

@@ -13,7 +13,8 @@ void FakeScreen::pattern(int32_t x, int32_t y, uint8_t out[4]) {
 }
 
 Result<RgbaImage> FakeScreen::capture(const Monitor& m) {
-  ++captures;
+  const int call = captures++;
+  if (on_capture) return on_capture(m, call);
   if (capture_error) return err(*capture_error);
   RgbaImage img{m.width, m.height, std::vector<uint8_t>(size_t{m.width} * m.height * 4)};
   for (uint32_t y = 0; y < m.height; ++y) {
