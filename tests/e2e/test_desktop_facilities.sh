@@ -17,7 +17,7 @@ coproc PROBE { "$probe" 2>>"$E2E_LOG"; }
 probe_pid=$PROBE_PID
 out_fd=${PROBE[0]}
 in_fd=${PROBE[1]}
-trap 'status=$?; kill $probe_pid 2>/dev/null; (exit $status); _e2e_inner_cleanup' EXIT
+trap 'status=$?; kill $probe_pid 2>/dev/null || true; (exit $status); _e2e_inner_cleanup' EXIT
 
 # The next line of the probe, or "(none)" after SECS.
 next() {
