@@ -22,7 +22,7 @@
 #   E2E_KEEP=1                    keep the temp folder after the test (its path is printed)
 #   TAVIMOR_BIN                   the program (default: <repo>/build/app/src/main/tavimor)
 #
-# Set by e2e_session: HOME and XDG_{CONFIG,DATA,CACHE}_HOME under it, XDG_RUNTIME_DIR (0700),
+# Set by e2e_session: HOME and XDG_{CONFIG,DATA,CACHE}_HOME under it, XDG_RUNTIME_DIR (0700), TMPDIR,
 # DISPLAY, E2E_ROOT (the repository), E2E_DIR (the temp folder), E2E_LOG (the program's
 # standard error), PICTURES (the Pictures folder, when there is one).
 #
@@ -43,6 +43,9 @@
 #                                 tavctl invoke NAME '{"k":1}' [--window L] | eval LABEL 'return ...'
 #                                 | windows | events
 #   wait_for_page LABEL [SECS=20] waits until that window's page has loaded with the bridge
+#   fake_handler MIME_TYPE NAME   makes a recording program the default handler of MIME_TYPE
+#                                 (e.g. inode/directory, x-scheme-handler/https); each launch
+#                                 appends its argument to the file it prints ($E2E_DIR/NAME.opened)
 #   retry SECS COMMAND...         runs COMMAND every 0.1 s until it succeeds; false after SECS
 #   pass MESSAGE / fail MESSAGE   ends the test
 
@@ -80,7 +83,9 @@ _e2e_outer() {
   export HOME=$E2E_DIR/home
   export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
   export XDG_RUNTIME_DIR=$E2E_DIR/runtime
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  # The program's temp folder is a tree of its own, apart from the home folder.
+  export TMPDIR=$E2E_DIR/tmp
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   : >"$E2E_LOG"
   if [[ "${E2E_PICTURES:-1}" == 1 ]]; then
@@ -252,6 +257,30 @@ _e2e_page_ready() {
 wait_for_page() { retry "${2:-20}" _e2e_page_ready "$1" || fail "page of window '$1' did not load"; }
 
 # ---- helpers ------------------------------------------------------------------------
+
+fake_handler() {
+  local mime=$1 name=$2
+  local apps=$XDG_DATA_HOME/applications record=$E2E_DIR/$name.opened
+  mkdir -p "$apps"
+  cat >"$E2E_DIR/$name.sh" <<EOS
+#!/bin/sh
+printf '%s\n' "\$1" >>"$record"
+EOS
+  chmod +x "$E2E_DIR/$name.sh"
+  cat >"$apps/e2e-$name.desktop" <<EOS
+[Desktop Entry]
+Type=Application
+Name=e2e $name
+Exec=$E2E_DIR/$name.sh %u
+MimeType=$mime;
+NoDisplay=true
+EOS
+  local list=$XDG_CONFIG_HOME/mimeapps.list
+  [[ -f "$list" ]] || printf '[Default Applications]\n' >"$list"
+  printf '%s=e2e-%s.desktop\n' "$mime" "$name" >>"$list"
+  : >"$record"
+  echo "$record"
+}
 
 retry() {
   local secs=$1

@@ -101,6 +101,7 @@ class LockClaim final : public InstanceClaim {
       g_clear_error(&error);
       return err(text);
     }
+    ::chmod(socket_path_.c_str(), 0600);
     g_signal_connect(service_, "incoming", G_CALLBACK(&LockClaim::on_incoming), this);
     g_socket_service_start(service_);
     return {};
