@@ -50,6 +50,259 @@ const cloud = {
   copyText: null, //     (text) => Promise
 };
 
+// ---- upload service client: uploads, deletions, device registration ----
+// The upload token and the device token live only in the user's protected
+// storage (the bridge's secrets), and in memory while a page uses them.
+
+// Build settings: the build writes its configured value over this line.
+const SERVICE_PROJECT_DIR = "~/tavimor-upload-service";
+
+const TOKEN = { upload: 'tavimor.uploadToken', device: 'tavimor.deviceToken' };
+const UNAUTHORIZED = 'unauthorized — token mismatch. Press "↻ Reconnect" for a fresh auto token, or re-paste the server secret.';
+const UPLOAD_HINT = ' — if file read fails, Open folder + drag the PNG into chat.';
+const OFFLINE = 'Cloud: offline mode — snaps save on this device, will upload when online. (';
+// One pixel, 8-bit RGBA, half-transparent red: 70 bytes.
+const TEST_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP4z8DQAAAEgQGA8wvcoAAAAABJRU5ErkJggg==';
+
+async function readToken(name) {
+  try {
+    return (await bridge.secrets.get(name)) || '';
+  } catch {
+    return '';
+  }
+}
+
+async function storeToken(name, value) {
+  try {
+    if (value) await bridge.secrets.set(name, value);
+    else await bridge.secrets.delete(name);
+  } catch {
+    // the page goes on with the value it shows
+  }
+}
+
+// Tokens that an earlier install kept in web storage move to protected
+// storage once; a token already there wins over the old copy.
+async function moveOldTokens() {
+  for (const name of [TOKEN.upload, TOKEN.device]) {
+    let old;
+    try {
+      old = localStorage.getItem(name);
+    } catch {
+      continue;
+    }
+    if (old === null) continue;
+    try {
+      if (old && !(await bridge.secrets.get(name))) await bridge.secrets.set(name, old);
+      localStorage.removeItem(name);
+    } catch {
+      // protected storage is unavailable: keep the old copy for the next start
+    }
+  }
+}
+
+const endpointField = () => $('uploadUrl').value.trim().replace(/\/$/, '');
+const tokenField = () => $('uploadToken');
+
+function bytesToHex(bytes) {
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+function randomToken() {
+  const bytes = crypto.getRandomValues(new Uint8Array(32));
+  return btoa(String.fromCharCode(...bytes));
+}
+
+function getDeviceId() {
+  let id = store.get(KEY.deviceId, '');
+  if (!id) {
+    id = bytesToHex(crypto.getRandomValues(new Uint8Array(12)));
+    store.set(KEY.deviceId, id);
+  }
+  return id;
+}
+
+function registerUrl() {
+  try {
+    const origin = new URL($('uploadUrl').value.trim()).origin;
+    if (origin !== 'null') return `${origin}/register`;
+  } catch {
+    // not an absolute address
+  }
+  return DEFAULT_UPLOAD_URL.replace(/\/upload$/, '/register');
+}
+
+// The text after the first "/i/" of a link, up to the next "/i/" or "?".
+function linkId(url) {
+  const text = String(url ?? '');
+  const at = text.indexOf('/i/');
+  if (at < 0) throw `link has no /i/: ${text}`;
+  const rest = text.slice(at + 3);
+  const ends = [rest.indexOf('/i/'), rest.indexOf('?')].filter((i) => i >= 0);
+  return ends.length ? rest.slice(0, Math.min(...ends)) : rest;
+}
+
+async function copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    say(`Link copied: ${text}`);
+  } catch {
+    say(`Copy failed — link: ${text}`);
+  }
+}
+
+async function failureText(res) {
+  return res.status === 401 ? UNAUTHORIZED : res.text();
+}
+
+// POSTs one image as the service expects; answers the parsed reply.
+async function sendImage(endpoint, token, bytes, name, type, expiresIn) {
+  const form = new FormData();
+  form.append('file', new Blob([bytes], { type }), name);
+  if (expiresIn !== '0') form.append('expires_in', expiresIn);
+  const headers = token ? { Authorization: `Bearer ${token}` } : {};
+  const res = await fetch(endpoint, { method: 'POST', headers, body: form });
+  if (!res.ok) throw await failureText(res);
+  return res.json();
+}
+
+async function uploadSnap(path) {
+  const endpoint = endpointField();
+  const token = tokenField().value.trim();
+  if (!endpoint) {
+    say('Set Upload URL in settings first.');
+    return;
+  }
+  say('Uploading…');
+  try {
+    const bytes = await bridge.fs.readFile(path);
+    const name = String(path).split(/[\\/]/).pop() || 'snap.png';
+    const type = /\.gif$/i.test(name) ? 'image/gif' : 'image/png';
+    const reply = await sendImage(endpoint, token, bytes, name, type, $('expiry').value || '0');
+    await bridge.invoke('set_remote_url', { path, url: reply.url, deleteToken: reply.delete_token || null });
+    if ($('copyLink').checked) await copyText(reply.url);
+    else say(`Uploaded: ${reply.url} (image kept in clipboard)`);
+    loadHistory();
+  } catch (e) {
+    say(`Upload failed: ${errText(e)}${UPLOAD_HINT}`);
+  }
+}
+
+async function deleteRemote(snap) {
+  const endpoint = endpointField();
+  if (!snap.delete_token) {
+    say('No delete token — re-upload this snap for delete support.');
+    return;
+  }
+  if (!window.confirm('Delete from cloud? Local file stays.')) return;
+  say('Deleting from cloud…');
+  try {
+    // The request goes to the endpoint set now, whatever host the link names.
+    const target = `${new URL(endpoint).origin}/i/${linkId(snap.remote_url)}`;
+    const res = await fetch(target, { method: 'DELETE', headers: { Authorization: `Bearer ${snap.delete_token}` } });
+    if (!res.ok) throw await res.text();
+    await bridge.invoke('clear_remote_url', { path: snap.path });
+    say('Deleted from cloud (local file kept).');
+    loadHistory();
+  } catch (e) {
+    say(`Delete failed: ${errText(e)}`);
+  }
+}
+
+let tokensReady = Promise.resolve();
+
+async function ensureCloud() {
+  await tokensReady;
+  const field = tokenField();
+  if (field.value.trim()) {
+    say('Cloud: manual token in use.');
+    return;
+  }
+  const device = await readToken(TOKEN.device);
+  if (device) {
+    field.value = device;
+    await storeToken(TOKEN.upload, device);
+    say('Cloud: connected (auto).');
+    return;
+  }
+  say('Cloud: setting up this device…');
+  try {
+    const res = await fetch(registerUrl(), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ device_id: getDeviceId() }),
+    });
+    if (!res.ok) throw await res.text();
+    const { token } = await res.json();
+    if (typeof token !== 'string' || !token) throw 'the service sent no token';
+    field.value = token;
+    await storeToken(TOKEN.upload, token);
+    await storeToken(TOKEN.device, token);
+    say('Cloud: connected (auto) — snaps upload with zero setup.');
+  } catch (e) {
+    say(`${OFFLINE}${errText(e)})`);
+  }
+}
+
+function projectFile(rel) {
+  return `${SERVICE_PROJECT_DIR.replace(/[\\/]+$/, '')}/${rel}`;
+}
+
+async function genToken() {
+  const token = randomToken();
+  tokenField().value = token;
+  await storeToken(TOKEN.upload, token);
+  await copyText(`New token generated + filled. Run this once on your PC to match the server:\nwrangler secret put UPLOAD_TOKEN --config ${projectFile('wrangler.toml')}`);
+}
+
+function copySrvCmd() {
+  return copyText(`${projectFile('node_modules/.bin/wrangler')} secret put UPLOAD_TOKEN --config ${projectFile('wrangler.toml')}`);
+}
+
+async function testConn() {
+  const endpoint = endpointField() || DEFAULT_UPLOAD_URL;
+  const token = tokenField().value.trim();
+  if (!token) {
+    say('Paste a token first (or Generate one + set server secret).');
+    return;
+  }
+  say('Testing… uploading 1px PNG.');
+  try {
+    const png = Uint8Array.from(atob(TEST_PNG), (c) => c.charCodeAt(0));
+    const reply = await sendImage(endpoint, token, png, 'test.png', 'image/png', '0');
+    if (typeof reply?.url !== 'string') throw 'the service sent no link';
+    await copyText(reply.url);
+  } catch (e) {
+    say(`Test failed: ${errText(e)}`);
+  }
+}
+
+async function reconnectCloud() {
+  await storeToken(TOKEN.upload, '');
+  await storeToken(TOKEN.device, '');
+  tokenField().value = '';
+  await ensureCloud();
+}
+
+Object.assign(cloud, {
+  start() {
+    const field = tokenField();
+    field.addEventListener('input', () => storeToken(TOKEN.upload, field.value));
+    $('genToken').addEventListener('click', genToken);
+    $('copySrvCmd').addEventListener('click', copySrvCmd);
+    $('testConn').addEventListener('click', testConn);
+    $('reconnectCloud').addEventListener('click', reconnectCloud);
+    tokensReady = (async () => {
+      await moveOldTokens();
+      field.value = await readToken(TOKEN.upload);
+    })();
+  },
+  ensureCloud,
+  uploadSnap,
+  deleteRemote,
+  copyText,
+});
+
 // ---- status line ----
 
 const statusLine = $('status');

@@ -69,6 +69,7 @@ export function launchBrowser() {
 
 // Opens one page in a fresh context (so web storage starts empty).
 // options.storage: key/value pairs put into localStorage before the page runs (first load only).
+// options.secrets: name/value pairs put into the fake's protected storage before the page runs.
 // options.setup: a function run in the page after the fake, before the page's scripts; gets options.arg.
 // options.clock: install Playwright's fake clock before loading, paused.
 // options.fullscreen: put the browser window in full-screen state.
@@ -93,6 +94,7 @@ export async function openPage(browser, server, file, options = {}) {
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
     }, options.storage);
   }
+  if (options.secrets) await page.addInitScript((s) => Object.assign(window.__fake.secrets, s), options.secrets);
   if (options.setup) await page.addInitScript(options.setup, options.arg);
   if (options.clock) await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
   await page.goto(`${server.url}/${file}`);

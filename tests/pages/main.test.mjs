@@ -16,8 +16,9 @@ after(async () => {
 });
 
 // Opens the main page and waits until its start sequence has reached the history.
+// A stored upload token keeps device registration (upload.test.mjs) off the network.
 async function mainPage(options = {}) {
-  const page = await openPage(browser, server, 'index.html', options);
+  const page = await openPage(browser, server, 'index.html', { secrets: { 'tavimor.uploadToken': 'test-token' }, ...options });
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'get_history'));
   return page;
 }
@@ -179,9 +180,14 @@ test('launch at login follows the system and turns back when switching fails', a
 
 test('hotkey: failure at start, a change stored only when it succeeds', async () => {
   const page = await mainPage(setup(() => {
-    window.__fake.reject('set_hotkey_preset', 'hotkey already in use');
+    window.__fake.hold('set_hotkey_preset');
     window.__fake.reply('get_history', [{ path: '/x.png', created_at: '2026-01-01T00:00:00+00:00', width: 1, height: 1, remote_url: null, delete_token: null, clipboard: true }]);
   }));
+  // Refused after the upload client's start text, so that the hotkey's text is the last one.
+  await page.evaluate(() => {
+    window.__fake.release('set_hotkey_preset', { error: 'hotkey already in use' });
+    window.__fake.reject('set_hotkey_preset', 'hotkey already in use');
+  });
   await waitStatus(page, 'Hotkey: hotkey already in use');
 
   await page.selectOption('#hotkeyPreset', 'printscreen');
@@ -256,12 +262,15 @@ test('history cards: thumbnail or blocked preview, meta line, actions by link', 
   await page.waitForFunction(() => document.querySelectorAll('#grid .meta').length === 5);
   const open = { button: 'Open' };
   const edit = { button: '✏️', title: 'Annotate (arrow / box / blur / pen)' };
+  const upload = { button: 'Upload' };
+  const copy = { button: 'Copy link' };
+  const del = { button: '☁🗑', title: 'Delete from cloud (keeps local file)' };
   assert.deepEqual(await cards(page), [
-    { img: { src: `/snap/${png}`, title: 'Click to open full size', loading: 'lazy' }, meta: ['1280×720 · 14/12/2026, 21:05:13'], actions: [open, edit] },
-    { img: null, meta: ['Preview blocked: /gone/b.png', '3×2 · 01/03/2026, 07:00:00'], actions: [open, edit, { link: '↗', href: 'https://i.example/i/abc', target: '_blank' }] },
-    { img: null, meta: ['Preview blocked: /gone/c.gif', '480×270 · 01/03/2026, 13:00:00'], actions: [open, edit, { link: '↗', href: 'https://i.example/i/def', target: '_blank' }] },
+    { img: { src: `/snap/${png}`, title: 'Click to open full size', loading: 'lazy' }, meta: ['1280×720 · 14/12/2026, 21:05:13'], actions: [upload, open, edit] },
+    { img: null, meta: ['Preview blocked: /gone/b.png', '3×2 · 01/03/2026, 07:00:00'], actions: [copy, open, edit, { link: '↗', href: 'https://i.example/i/abc', target: '_blank' }] },
+    { img: null, meta: ['Preview blocked: /gone/c.gif', '480×270 · 01/03/2026, 13:00:00'], actions: [copy, open, edit, { link: '↗', href: 'https://i.example/i/def', target: '_blank' }, del] },
   ]);
-  assert.equal(await status(page), '', 'a history with snaps shows no text');
+  assert.equal(await status(page), 'Cloud: manual token in use.', 'a history with snaps adds no text');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

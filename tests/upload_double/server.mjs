@@ -87,6 +87,7 @@ export async function startUploadDouble({ port = 0, origins = [], uploadToken = 
     const record = {
       method: req.method,
       path: url.pathname,
+      target: req.url,
       headers: { ...req.headers },
       body: body.toString("utf8"),
       fields: null,
