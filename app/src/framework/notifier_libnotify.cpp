@@ -11,7 +11,28 @@
 namespace tavimor {
 
 namespace {
+
 constexpr const char* kAppName = "Tavimor";
+
+// The application's icon: the default icon of its windows, else the icon that
+// one of its windows carries. None before any window exists.
+GdkPixbuf* app_icon() {
+  GdkPixbuf* icon = nullptr;
+  if (GList* icons = gtk_window_get_default_icon_list(); icons != nullptr) {
+    icon = GDK_PIXBUF(g_object_ref(icons->data));
+    g_list_free(icons);
+    return icon;
+  }
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr && icon == nullptr; w = w->next) {
+    if (GdkPixbuf* own = gtk_window_get_icon(GTK_WINDOW(w->data)); own != nullptr) {
+      icon = GDK_PIXBUF(g_object_ref(own));
+    }
+  }
+  g_list_free(windows);
+  return icon;
+}
+
 }  // namespace
 
 LibnotifyNotifier::LibnotifyNotifier() { notify_init(kAppName); }
@@ -25,10 +46,9 @@ Status LibnotifyNotifier::notify(std::string_view title, std::string_view body) 
   const std::string title_text(title);
   const std::string body_text(body);
   NotifyNotification* note = notify_notification_new(title_text.c_str(), body_text.c_str(), nullptr);
-  // The application's icon is the default icon of its windows.
-  if (GList* icons = gtk_window_get_default_icon_list(); icons != nullptr) {
-    notify_notification_set_image_from_pixbuf(note, GDK_PIXBUF(icons->data));
-    g_list_free(icons);
+  if (GdkPixbuf* icon = app_icon(); icon != nullptr) {
+    notify_notification_set_image_from_pixbuf(note, icon);
+    g_object_unref(icon);
   }
   GError* error = nullptr;
   const gboolean shown = notify_notification_show(note, &error);
