@@ -11,7 +11,8 @@
   tavctl.py windows
       prints {"main": {"exists": true, "visible": true}, ...}
   tavctl.py events
-      prints every event sent to the pages, one JSON line each, until killed
+      prints {"ok":true} once subscribed, then every event sent to the pages,
+      one JSON line each ({"event":NAME,"payload":...}), until killed
 """
 import json
 import os
@@ -68,8 +69,7 @@ def main(argv):
         with connect() as s:
             s.sendall(b'{"op":"events"}\n')
             f = s.makefile("r", encoding="utf-8")
-            f.readline()  # the subscription's acknowledgement
-            for line in f:
+            for line in f:  # the subscription's acknowledgement {"ok":true} first
                 sys.stdout.write(line)
                 sys.stdout.flush()
         return 0

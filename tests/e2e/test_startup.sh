@@ -30,6 +30,19 @@ for label in main overlay editor; do wait_for_page "$label"; done
 if out=$(tavctl invoke no_such_command '{}' 2>&1); then fail "unknown command resolved: $out"; fi
 [[ "$out" == "Command no_such_command not found" ]] || fail "rejection text: $out"
 
+# Events reach every page that listens for the name, and only those.
+tavctl events >"$E2E_DIR/events.log" &
+events_pid=$!
+retry 10 grep -qF '{"ok":true}' "$E2E_DIR/events.log" || fail "no event subscription"
+tavctl eval editor "window.got = []; await __TAVIMOR__.listen('e2e:ping', (e) => got.push(e.payload)); return 1" >/dev/null
+tavctl eval overlay "window.got = []; await __TAVIMOR__.listen('e2e:other', (e) => got.push(e.payload)); return 1" >/dev/null
+tavctl eval main "await __TAVIMOR__.emit('e2e:ping', { n: 1, text: 'a é' }); return 1" >/dev/null
+got_ping() { [[ "$(tavctl eval editor "return got.map((p) => p.n + '|' + p.text).join(',')")" == '"1|a é"' ]]; }
+retry 5 got_ping || fail "listening page did not get the event: $(tavctl eval editor 'return JSON.stringify(got)')"
+[[ "$(tavctl eval overlay 'return got.length')" == 0 ]] || fail "a page got an event it does not listen for"
+retry 5 grep -qF '{"event":"e2e:ping","payload":{"n":1,"text":"a é"}}' "$E2E_DIR/events.log" || fail "event not seen on the automation socket"
+kill "$events_pid" 2>/dev/null || true
+
 # A second start hands over and ends; the running copy stays alone.
 second_status=0
 timeout 20 "$TAVIMOR_BIN" 2>>"$E2E_LOG" || second_status=$?

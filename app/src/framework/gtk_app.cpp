@@ -59,6 +59,7 @@ Status GtkApp::build() {
 
 Status GtkApp::create_windows() {
   GdkScreen* screen = gdk_screen_get_default();
+  WebKitWebView* first_view = nullptr;
   for (const WindowSpec& spec : config_.windows) {
     auto slot = std::make_unique<AppWindow>();
     AppWindow* w = slot.get();
@@ -81,7 +82,20 @@ Status GtkApp::create_windows() {
     gtk_window_set_keep_above(gw, spec.always_on_top ? TRUE : FALSE);
     gtk_window_set_skip_taskbar_hint(gw, spec.skip_taskbar ? TRUE : FALSE);
     gtk_window_set_role(gw, spec.label.c_str());
-    if (spec.fullscreen) gtk_window_fullscreen(gw);
+    if (spec.fullscreen) {
+      // Placed over the monitor as well: without a window manager nobody
+      // acts on the full-screen request.
+      GdkDisplay* display = gdk_screen_get_display(screen);
+      GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+      if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+      if (monitor != nullptr) {
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        gtk_window_move(gw, area.x, area.y);
+        gtk_window_set_default_size(gw, area.width, area.height);
+      }
+      gtk_window_fullscreen(gw);
+    }
     if (spec.transparent) {
       GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
       if (rgba != nullptr) gtk_widget_set_visual(win, rgba);
@@ -89,10 +103,17 @@ Status GtkApp::create_windows() {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                     "user-content-manager", content, nullptr));
+    // Every view after the first shares the first one's web process: one
+    // process to start instead of three.
+    GtkWidget* view_widget =
+        first_view == nullptr
+            ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+                                      nullptr))
+            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager",
+                                      content, nullptr));
     g_object_unref(content);
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+    if (first_view == nullptr) first_view = view;
     w->window = win;
     w->view = view;
     if (spec.transparent) {
