@@ -2,6 +2,7 @@
 
 #include "capture/gif_commands.h"
 #include "capture/save_folder_commands.h"
+#include "capture/save_folders.h"
 #include "capture/selection_commands.h"
 #include "commands/editor_commands.h"
 #include "commands/history_commands.h"
@@ -22,6 +23,7 @@ CommandBodies make_command_bodies() {
 
 ShellActions make_shell_actions() {
   ShellActions actions;
+  actions.open_snaps_dir = open_snaps_dir;
   return actions;
 }
 
