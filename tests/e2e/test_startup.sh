@@ -15,6 +15,16 @@ editor=$(wait_for_window "Tavimor Editor")
 window_mapped "$overlay" && fail "selector window is mapped at start"
 window_mapped "$editor" && fail "editor window is mapped at start"
 
+# The window table: sizes, icon, the selector's frameless
+# transparent full-screen window.
+geometry() { xwininfo -id "$1" | sed -n 's/^ *-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
+[[ "$(geometry "$main")" == 880x620 ]] || fail "main window size $(geometry "$main")"
+[[ "$(geometry "$editor")" == 980x720 ]] || fail "editor window size $(geometry "$editor")"
+[[ "$(geometry "$overlay")" == "${E2E_SCREEN:-3840x1080}" ]] || fail "selector does not cover the screen"
+xwininfo -id "$overlay" | grep -q "Depth: 32" || fail "selector window has no alpha channel"
+xprop -id "$overlay" _MOTIF_WM_HINTS | grep -q "= 0x2, 0x0," || fail "selector window has a frame"
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "main window icon"
+
 # Every page comes from the program's origin with the bridge in place.
 for label in main overlay editor; do wait_for_page "$label"; done
 [[ "$(tavctl eval main 'return location.href')" == '"tavimor://localhost/index.html"' ]] || fail "main page address"
@@ -63,5 +73,11 @@ retry 10 bash -c '[[ -z "$(xdotool search --name "^Tavimor Editor$" 2>/dev/null)
 [[ "$(tavctl windows)" == *'"editor": {"exists": false'* || "$(tavctl windows)" == *'"editor":{"exists":false'* ]] \
   || fail "editor still reported: $(tavctl windows)"
 app_running || fail "the program ended when the editor was closed"
+
+# Without a display the program cannot start and says so.
+status=0
+out=$(env -u DISPLAY "$TAVIMOR_BIN" 2>&1) || status=$?
+((status != 0)) || fail "started without a display"
+[[ "$out" == "Tavimor failed to start: cannot open display" ]] || fail "start failure text: $out"
 
 pass "start-up, pages, single instance and window close"

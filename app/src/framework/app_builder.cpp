@@ -74,7 +74,9 @@ int AppBuilder::run(const AppConfig& config, int argc, char** argv) {
   g_set_application_name(config.identity.name.c_str());
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();
-    return failed_to_start(std::string("cannot open display: ") + (display != nullptr ? display : ""));
+    std::string text = "cannot open display";
+    if (display != nullptr && *display != '\0') text += std::string(": ") + display;
+    return failed_to_start(text);
   }
   gdk_set_program_class(config.identity.name.c_str());
 
