@@ -12,7 +12,15 @@ E2E_SERVICES="keyring" e2e_session "$@"
 custom=$HOME/custom\ snaps/2025-03
 mkdir -p "$custom"
 snap=$custom/snap_2025-03-14_09-26-53-123.png
-convert -size 4x3 xc:'#ff0000' "png24:$snap"
+"$E2E_PYTHON" - "$snap" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+raw = b"".join(b"\x00" + b"\xff\x00\x00" * 4 for _ in range(3))  # 4 x 3 red pixels
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 3, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
 cp "$snap" "$custom/unreported.png"
 mkdir -p "$XDG_DATA_HOME/Tavimor"
 sqlite3 "$XDG_DATA_HOME/Tavimor/history.db" \
