@@ -1,0 +1,17 @@
+#include "commands/history_db.h"
+#include "shell/first_run_marker.h"
+#include "shell/handlers.h"
+#include "shell/tray_menu.h"
+
+namespace tavimor {
+
+Status setup_app(AppHandle& app, const ShellActions& actions, const Hotkey& default_hotkey) {
+  // Creates or migrates the history early; its commands report their own errors later.
+  (void)touch_history_db(app.services());
+  if (auto s = app.hotkeys().register_hotkey(default_hotkey); !s) return s;
+  build_tray(app, actions);
+  apply_first_run_marker(app);
+  return {};
+}
+
+}  // namespace tavimor

@@ -1,0 +1,54 @@
+#include "shell/tray_menu.h"
+
+#include <string>
+
+#include "shell/selector.h"
+#include "util/log.h"
+
+namespace tavimor {
+
+TraySpec make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon) {
+  TraySpec spec;
+  spec.id = "main";
+  spec.icon = std::move(icon);
+  spec.tooltip = "Tavimor \u2014 Ctrl+Shift+S to snap";
+  spec.menu = {
+      {"show", "Show Tavimor"},
+      {"snap", "Take snap  (Ctrl+Shift+S)"},
+      {"folder", "Open save folder"},
+      {"quit", "Quit"},
+  };
+  spec.menu_on_left_click = false;
+  spec.on_menu = [&app, actions](std::string_view item_id) { on_tray_menu_event(app, actions, item_id); };
+  spec.on_left_click = [&app](bool pressed) { on_tray_icon_event(app, pressed); };
+  return spec;
+}
+
+void build_tray(AppHandle& app, const ShellActions& actions) {
+  const RgbaImage& icon = app.window_icon();
+  if (icon.width == 0 || icon.height == 0 || icon.pixels.empty()) {
+    log_line("tray failed: no app icon");
+    return;
+  }
+  if (auto s = app.create_tray(make_tray_spec(app, actions, icon)); !s) log_line("tray failed: " + s.error());
+}
+
+void on_tray_menu_event(AppHandle& app, const ShellActions& actions, std::string_view item_id) {
+  if (item_id == "show") {
+    bring_main_forward(app);
+  } else if (item_id == "snap") {
+    run_selector(app, actions, "Tavimor");
+  } else if (item_id == "folder") {
+    // Always the default folder: the tray does not know the page's custom one.
+    if (actions.open_snaps_dir) (void)actions.open_snaps_dir(app, std::nullopt);
+  } else if (item_id == "quit") {
+    app.exit(0);
+  }
+}
+
+void on_tray_icon_event(AppHandle& app, bool /*pressed*/) {
+  // Both the press and the release of a left click bring the window forward.
+  bring_main_forward(app);
+}
+
+}  // namespace tavimor

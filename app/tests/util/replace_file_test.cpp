@@ -1,0 +1,78 @@
+#include "util/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fakes/fake_services.h"
+
+namespace tavimor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_text(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::span<const uint8_t> as_bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+size_t entries(const fs::path& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+TEST(ReplaceFile, ReplacesContentAndKeepsPermissions) {
+  fakes::TempDir tmp;
+  const auto file = tmp.path() / "snap.png";
+  write_text(file, "old content that is longer");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  ASSERT_TRUE(replace_file_contents(file, as_bytes("new")).ok());
+  EXPECT_EQ(read_all(file), "new");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(ReplaceFile, CreatesMissingFileButNoFolder) {
+  fakes::TempDir tmp;
+  ASSERT_TRUE(replace_file_contents(tmp.path() / "new.png", as_bytes("x")).ok());
+  EXPECT_EQ(read_all(tmp.path() / "new.png"), "x");
+
+  const auto s = replace_file_contents(tmp.path() / "missing" / "a.png", as_bytes("x"));
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(tmp.path() / "missing"));
+}
+
+TEST(ReplaceFile, FailedReplaceLeavesTargetAndNoTemporaryFile) {
+  fakes::TempDir tmp;
+  const auto dir = tmp.path() / "taken.png";
+  fs::create_directory(dir);
+  write_text(dir / "inside", "kept");
+
+  const auto s = replace_file_contents(dir, as_bytes("new"));
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.error().find("(os error "), std::string::npos) << s.error();
+  EXPECT_EQ(read_all(dir / "inside"), "kept");
+  EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(ReplaceFile, WritesThroughALink) {
+  fakes::TempDir tmp;
+  write_text(tmp.path() / "real.png", "old");
+  fs::create_symlink("real.png", tmp.path() / "link.png");
+
+  ASSERT_TRUE(replace_file_contents(tmp.path() / "link.png", as_bytes("new")).ok());
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "link.png"));
+  EXPECT_EQ(read_all(tmp.path() / "real.png"), "new");
+}
+
+}  // namespace
+}  // namespace tavimor
