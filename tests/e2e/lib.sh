@@ -224,6 +224,8 @@ find_windows() {
     # A toolkit's hidden client-leader window may carry the program's name too.
     leader=$(xprop -id "$id" WM_CLIENT_LEADER 2>/dev/null | sed -n 's/.*window id # //p')
     [[ -n "$leader" ]] && ((leader == id)) && continue
+    # So may the tray icon's own window.
+    xprop -id "$id" WM_CLASS 2>/dev/null | grep -qF '"tavimor-tray"' && continue
     echo "$id"
   done
   return 0
