@@ -107,6 +107,22 @@ answer_question() {
 [[ "$(answer_question Escape)" == false ]] || fail "Cancel did not answer false"
 [[ "$(answer_question Return)" == true ]] || fail "OK did not answer true"
 
+# The folder picker answers the chosen folder, or null when cancelled.
+pick_folder() {
+  local key=$1 out=$E2E_DIR/pick.out box=""
+  tavctl eval main "return await __TAVIMOR__.dialog.open({ directory: true, title: 'Pick a folder', defaultPath: '$PICTURES' })" \
+    >"$out" 2>&1 &
+  local asker=$!
+  box=$(wait_for_window "Pick a folder" 10)
+  wait_mapped "$box"
+  sleep 0.5
+  xdotool windowfocus --sync "$box" key "$key"
+  wait "$asker" || true
+  cat "$out"
+}
+[[ "$(pick_folder Escape)" == null ]] || fail "a cancelled folder picker did not answer null"
+[[ "$(pick_folder Return)" == "\"$PICTURES\"" ]] || fail "the folder picker did not answer the folder"
+
 # Navigation stays on the program's origin.
 tavctl eval main "location.href = 'https://example.invalid/'; return 1" >/dev/null
 sleep 1

@@ -183,6 +183,7 @@ void file_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply&
       gtk_file_chooser_set_filename(chooser, start.c_str());
     }
   }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), job.release());
   gtk_window_present(GTK_WINDOW(dialog));
