@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without a session bus the program still runs one copy per user: a lock and
-# a socket in the user's runtime folder take the bus's place.
+# a socket in the user's runtime folder take the bus's place, and a later
+# start still reaches the running copy.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 E2E_BUS=0 E2E_SERVICES="" e2e_session "$@"
@@ -11,6 +12,8 @@ wait_for_page main
 [[ -S "$XDG_RUNTIME_DIR/com.tavimor.app.sock" ]] || fail "no hand-over socket in the runtime folder"
 [[ "$(stat -c %a "$XDG_RUNTIME_DIR/com.tavimor.app.sock")" == 600 ]] || fail "hand-over socket is not private"
 
+close_window "$main"
+wait_unmapped "$main" || fail "main window still mapped after its close"
 for i in 1 2; do
   status=0
   timeout 20 "$TAVIMOR_BIN" 2>>"$E2E_LOG" || status=$?
@@ -18,6 +21,7 @@ for i in 1 2; do
 done
 app_running || fail "the running copy ended"
 [[ $(find_windows "Tavimor" | wc -l) == 1 ]] || fail "a later start made a window"
+wait_mapped "$main" || fail "the running copy did not show its main window"
 
 # Once the running copy has ended, the next start runs.
 stop_app

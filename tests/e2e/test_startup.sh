@@ -2,7 +2,7 @@
 # Start-up: the three windows with their titles (only the main window mapped),
 # the pages served on the program's origin with the bridge, an invoke round
 # trip through a real page, one copy per session, and the window closes:
-# the main window's is vetoed, the editor's destroys it.
+# the main window's only hides it, the editor's destroys it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_session "$@"
@@ -53,18 +53,22 @@ retry 5 got_ping || fail "listening page did not get the event: $(tavctl eval ed
 retry 5 grep -qF '{"event":"e2e:ping","payload":{"n":1,"text":"a é"}}' "$E2E_DIR/events.log" || fail "event not seen on the automation socket"
 kill "$events_pid" 2>/dev/null || true
 
-# A second start hands over and ends; the running copy stays alone.
+# Closing the main window only hides it; the program runs on.
+close_window "$main"
+wait_unmapped "$main" || fail "main window still mapped after its close"
+sleep 0.5
+app_running || fail "the program ended when the main window was closed"
+[[ -n "$(find_windows "Tavimor")" ]] || fail "main window destroyed"
+[[ "$(tavctl windows)" == *'"main": {"exists": true, "visible": false}'* ]] || fail "main: $(tavctl windows)"
+
+# A second start hands over and ends; the running copy stays alone and brings
+# its main window back.
 second_status=0
 timeout 20 "$TAVIMOR_BIN" 2>>"$E2E_LOG" || second_status=$?
 ((second_status == 0)) || fail "second start ended with status $second_status"
 app_running || fail "the running copy ended"
 [[ $(find_windows "Tavimor" | wc -l) == 1 ]] || fail "a second main window appeared"
-
-# A close of the main window is vetoed: the window stays, the program runs on.
-close_window "$main"
-sleep 0.5
-app_running || fail "the program ended when the main window was closed"
-[[ -n "$(find_windows "Tavimor")" ]] || fail "main window destroyed"
+wait_mapped "$main" || fail "the running copy did not show its main window"
 
 # Closing the editor destroys it for good.
 close_window "$editor"
