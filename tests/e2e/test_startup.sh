@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up: the three windows with their titles (only the main window mapped),
 # the pages served on the program's origin with the bridge, an invoke round
-# trip through a real page, one copy per session, and the window closes:
-# the main window's only hides it, the editor's destroys it.
+# trip through a real page, one copy per session, the window closes (the main
+# window's only hides it, the editor's destroys it), and the two failure exits.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_session "$@"
@@ -83,5 +83,20 @@ status=0
 out=$(env -u DISPLAY "$TAVIMOR_BIN" 2>&1) || status=$?
 ((status != 0)) || fail "started without a display"
 [[ "$out" == "Tavimor failed to start: cannot open display" ]] || fail "start failure text: $out"
+
+# When another client holds Ctrl+Shift+S the setup step fails and the program ends.
+stop_app
+mkfifo "$E2E_DIR/grab.in"
+"$E2E_PYTHON" "$E2E_LIB_DIR/xgrabkey.py" s control shift <"$E2E_DIR/grab.in" >"$E2E_DIR/grab.out" 2>&1 &
+grabber=$!
+exec 7>"$E2E_DIR/grab.in"
+retry 10 grep -q grabbed "$E2E_DIR/grab.out" || fail "the other client could not grab: $(cat "$E2E_DIR/grab.out")"
+status=0
+timeout 30 "$TAVIMOR_BIN" 2>"$E2E_DIR/setup.err" || status=$?
+exec 7>&-
+wait "$grabber" || true
+((status != 0 && status != 124)) || fail "setup failure ended with status $status"
+grep -q '^Failed to setup app: error encountered during setup hook: HotKey already registered: ' "$E2E_DIR/setup.err" \
+  || fail "setup failure text: $(cat "$E2E_DIR/setup.err")"
 
 pass "start-up, pages, single instance and window close"
