@@ -72,6 +72,9 @@ int AppBuilder::run(const AppConfig& config, int argc, char** argv) {
 
   g_set_prgname(config.identity.id.c_str());
   g_set_application_name(config.identity.name.c_str());
+  // The desktop facilities speak X11 (key grabs, screen capture): on a
+  // Wayland session the program runs through its X server too.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();
     std::string text = "cannot open display";
