@@ -62,16 +62,102 @@ function drawArrow(from, to) {
   ctx.fill();
 }
 
+// Some web views take a canvas filter without applying it; they get the
+// same Gaussian blur computed here instead.
+let filterApplies = null;
+function canvasFilterApplies() {
+  if (filterApplies === null) {
+    const probe = document.createElement("canvas");
+    probe.width = 9;
+    probe.height = 9;
+    const g = probe.getContext("2d");
+    g.filter = "blur(2px)";
+    g.fillStyle = "#fff";
+    g.fillRect(3, 3, 3, 3);
+    filterApplies = g.getImageData(1, 4, 1, 1).data[3] > 0;
+  }
+  return filterApplies;
+}
+
+// One pass of a box blur of radius r along rows or columns; outside is empty.
+function boxPass(src, dst, W, H, r, alongRows) {
+  const lines = alongRows ? H : W;
+  const len = alongRows ? W : H;
+  const step = alongRows ? 4 : W * 4;
+  const norm = 1 / (2 * r + 1);
+  for (let l = 0; l < lines; l++) {
+    const base = alongRows ? l * W * 4 : l * 4;
+    for (let c = 0; c < 4; c++) {
+      let sum = 0;
+      for (let k = 0; k <= Math.min(r, len - 1); k++) sum += src[base + k * step + c];
+      for (let i = 0; i < len; i++) {
+        dst[base + i * step + c] = sum * norm;
+        if (i + r + 1 < len) sum += src[base + (i + r + 1) * step + c];
+        if (i - r >= 0) sum -= src[base + (i - r) * step + c];
+      }
+    }
+  }
+}
+
+// Draws the region x, y, w, h onto itself through a Gaussian blur of
+// standard deviation 10 (three box passes), as "blur(10px)" does.
+function computedBlur(x, y, w, h) {
+  x = Math.max(0, Math.round(x));
+  y = Math.max(0, Math.round(y));
+  w = Math.min(cv.width, Math.round(x + w)) - x;
+  h = Math.min(cv.height, Math.round(y + h)) - y;
+  if (w <= 0 || h <= 0) return;
+  const pad = 30;
+  const ax = Math.max(0, x - pad);
+  const ay = Math.max(0, y - pad);
+  const W = Math.min(cv.width, x + w + pad) - ax;
+  const H = Math.min(cv.height, y + h + pad) - ay;
+  const area = ctx.getImageData(ax, ay, W, H);
+  const d = area.data;
+  let a = new Float32Array(W * H * 4);
+  let b = new Float32Array(W * H * 4);
+  for (let j = y; j < y + h; j++) {
+    for (let i = x; i < x + w; i++) {
+      const p = ((j - ay) * W + (i - ax)) * 4;
+      const alpha = d[p + 3] / 255;
+      a[p] = d[p] * alpha;
+      a[p + 1] = d[p + 1] * alpha;
+      a[p + 2] = d[p + 2] * alpha;
+      a[p + 3] = d[p + 3];
+    }
+  }
+  for (const r of [9, 9, 10]) {
+    boxPass(a, b, W, H, r, true);
+    boxPass(b, a, W, H, r, false);
+  }
+  for (let p = 0; p < d.length; p += 4) {
+    const keep = 1 - a[p + 3] / 255;
+    const under = d[p + 3] / 255;
+    const outA = a[p + 3] + d[p + 3] * keep;
+    if (outA <= 0) continue;
+    const k = 255 / outA;
+    d[p] = (a[p] + d[p] * under * keep) * k;
+    d[p + 1] = (a[p + 1] + d[p + 1] * under * keep) * k;
+    d[p + 2] = (a[p + 2] + d[p + 2] * under * keep) * k;
+    d[p + 3] = outA;
+  }
+  ctx.putImageData(area, ax, ay);
+}
+
 function drawBlur(from, to) {
   const x = Math.min(from.x, to.x);
   const y = Math.min(from.y, to.y);
   const w = Math.abs(to.x - from.x);
   const h = Math.abs(to.y - from.y);
   if (!(w > 2 && h > 2)) return;
-  ctx.save();
-  ctx.filter = "blur(10px)";
-  ctx.drawImage(cv, x, y, w, h, x, y, w, h);
-  ctx.restore();
+  if (canvasFilterApplies()) {
+    ctx.save();
+    ctx.filter = "blur(10px)";
+    ctx.drawImage(cv, x, y, w, h, x, y, w, h);
+    ctx.restore();
+  } else {
+    computedBlur(x, y, w, h);
+  }
   ctx.save();
   ctx.lineWidth = 1;
   ctx.strokeStyle = "rgba(255,255,255,.4)";

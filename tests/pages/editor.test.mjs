@@ -192,10 +192,18 @@ test('a drag on a canvas shown at half size draws at twice the screen distance',
   await page.close();
 });
 
-test('blur works only above 2 x 2 pixels, once on the final rectangle, with its faint outline', async () => {
+// Web views that take a canvas filter without applying it get the computed blur.
+const FILTER_IGNORED = () => {
+  Object.defineProperty(CanvasRenderingContext2D.prototype, 'filter', {
+    get() { return this.__filter ?? 'none'; },
+    set(v) { this.__filter = v; },
+  });
+};
+
+for (const [mode, setup] of [['the canvas filter', undefined], ['a computed blur', FILTER_IGNORED]]) test(`blur through ${mode} works only above 2 x 2 pixels, once on the final rectangle`, async () => {
   // A 1-pixel checkerboard: any blur turns it grey.
   const file = await writePng('checker.png', 80, 60, (x, y) => ((x + y) % 2 ? [0, 0, 0, 255] : [255, 255, 255, 255]));
-  const page = await editor();
+  const page = await editor({ setup });
   await open(page, file, 80, 60);
   const original = await pixels(page);
   await setTool(page, 'blur');
