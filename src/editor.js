@@ -18,7 +18,7 @@ let currentPath = "";
 let loaded = false;
 let loadSeq = 0;
 let undoStack = [];
-let drag = null; // { start: {x, y}, snapshot: ImageData | null }
+let drag = null; // { start: {x, y}, snapshot: ImageData | null, pending: {x, y} | null }
 
 function say(text) {
   statusEl.textContent = text;
@@ -183,7 +183,7 @@ function pushUndo() {
 cv.addEventListener("mousedown", (e) => {
   if (e.button !== 0 || !currentPath) return;
   const start = cvPos(e);
-  drag = { start, snapshot: snapshotPixels() };
+  drag = { start, snapshot: snapshotPixels(), pending: null };
   pushUndo();
   if (tool === "pen") {
     style();
@@ -192,14 +192,12 @@ cv.addEventListener("mousedown", (e) => {
   }
 });
 
-cv.addEventListener("mousemove", (e) => {
-  if (!drag) return;
-  const p = cvPos(e);
-  if (tool === "pen") {
-    ctx.lineTo(p.x, p.y);
-    ctx.stroke();
-    return;
-  }
+// Shapes: each drawing replaces the previous one, so of the moves that come
+// in while a drawing runs only the latest is drawn, once per frame; the
+// release draws a pending one at once.
+function drawShape() {
+  const p = drag.pending;
+  drag.pending = null;
   if (drag.snapshot) ctx.putImageData(drag.snapshot, 0, 0);
   style();
   if (tool === "box") {
@@ -209,9 +207,27 @@ cv.addEventListener("mousemove", (e) => {
   } else if (tool === "blur") {
     drawBlur(drag.start, p);
   }
+}
+
+cv.addEventListener("mousemove", (e) => {
+  if (!drag) return;
+  const p = cvPos(e);
+  if (tool === "pen") {
+    ctx.lineTo(p.x, p.y);
+    ctx.stroke();
+    return;
+  }
+  if (!drag.pending) {
+    const own = drag;
+    requestAnimationFrame(() => {
+      if (drag === own && own.pending) drawShape();
+    });
+  }
+  drag.pending = p;
 });
 
 window.addEventListener("mouseup", () => {
+  if (drag && drag.pending) drawShape();
   drag = null;
 });
 

@@ -70,15 +70,20 @@ async function open(page, file, w, h) {
   await waitStatus(page, `${w}×${h} — pick a tool and drag.`);
 }
 
-// A drag in image pixels, dispatched as the mouse events a person makes; the
-// release lands on the window, as it may anywhere in the page.
+// A drag in image pixels, dispatched as the mouse events a person makes, one
+// move per frame; the release lands on the window, as it may anywhere in the page.
 function drag(page, points, button = 0) {
-  return page.evaluate(({ points: pts, button: b }) => {
+  return page.evaluate(async ({ points: pts, button: b }) => {
     const cv = document.getElementById('cv');
     const r = cv.getBoundingClientRect();
     const at = ([x, y]) => ({ clientX: r.left + (x * r.width) / cv.width, clientY: r.top + (y * r.height) / cv.height, button: b, bubbles: true });
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
     cv.dispatchEvent(new MouseEvent('mousedown', at(pts[0])));
-    for (const p of pts.slice(1)) cv.dispatchEvent(new MouseEvent('mousemove', at(p)));
+    // The release follows the last move at once, before the next frame.
+    for (const [i, p] of pts.slice(1).entries()) {
+      if (i > 0) await frame();
+      cv.dispatchEvent(new MouseEvent('mousemove', at(p)));
+    }
     window.dispatchEvent(new MouseEvent('mouseup', at(pts.at(-1))));
   }, { points, button });
 }
