@@ -1,7 +1,13 @@
 #include "capture/selection_commands.h"
 
+#include "capture/selection.h"
+
 namespace tavimor {
 
-void register_selection_commands(CommandBodies& /*bodies*/) {}
+void register_selection_commands(CommandBodies& bodies) {
+  bodies.start_selection = start_selection;
+  bodies.cancel_selection = cancel_selection;
+  bodies.start_gif_selection = start_gif_selection;
+}
 
 }  // namespace tavimor

@@ -4,9 +4,9 @@
 #include "platform/clock_linux.h"
 #include "platform/known_folders_xdg.h"
 #include "platform/launcher_linux.h"
-#include "platform/null_clipboard.h"
-#include "platform/null_screen.h"
+#include "platform/clipboard_gtk.h"
 #include "platform/platform_factory.h"
+#include "platform/screen_x11.h"
 #include "platform/secret_store_libsecret.h"
 
 namespace tavimor {
@@ -18,8 +18,8 @@ class LinuxPlatformServices : public PlatformServices {
   Services& services() override { return services_; }
 
  private:
-  NullScreen screen_;
-  NullClipboard clipboard_;
+  ScreenX11 screen_{&gdk_x_display};
+  ClipboardGtk clipboard_;
   XdgKnownFolders folders_;
   GioLauncher launcher_;
   LinuxClock clock_;

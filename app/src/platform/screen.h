@@ -22,6 +22,9 @@ class Screen {
   virtual Result<std::vector<Monitor>> monitors() = 0;
   // One monitor as an opaque RGBA image of the monitor's size.
   virtual Result<RgbaImage> capture(const Monitor& monitor) = 0;
+  // Hands a captured image back once it is no longer needed, so that the next
+  // capture can reuse its memory (fresh memory is slow to touch).
+  virtual void recycle(RgbaImage image) { (void)image; }
 };
 
 }  // namespace tavimor

@@ -79,6 +79,13 @@ class FakeApp : public AppHandle {
   FakeAutostart autostart_service;
   FakeNotifier notifier_service;
 
+  // Makes the screen, clipboard and clock report into `calls` as well.
+  void trace_services() {
+    screen.trace = &calls;
+    clipboard.trace = &calls;
+    clock.trace = &calls;
+  }
+
   bool has_window(std::string_view label) override { return windows.count(label) > 0; }
   Status show_window(std::string_view label) override;
   Status hide_window(std::string_view label) override;

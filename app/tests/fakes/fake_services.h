@@ -11,6 +11,11 @@
 
 namespace tavimor::fakes {
 
+// When `trace` is set, the fakes that take one append what they were asked
+// ("monitors", "capture", "clipboard set", "sleep 200", "now") so tests can
+// check the order of effects across services and windows.
+using Trace = std::vector<std::string>;
+
 class FakeScreen : public Screen {
  public:
   std::vector<Monitor> monitor_list{{0, 0, 64, 48}};
@@ -19,8 +24,10 @@ class FakeScreen : public Screen {
   int captures = 0;
   // When set, answers capture number `call` (0 first) in place of the pattern.
   std::function<Result<RgbaImage>(const Monitor&, int call)> on_capture;
+  Trace* trace = nullptr;
   // Pixel (x, y) of a monitor reads as a pattern unique to its desktop position.
   Result<std::vector<Monitor>> monitors() override {
+    if (trace) trace->push_back("monitors");
     if (monitors_error) return err(*monitors_error);
     return monitor_list;
   }
@@ -33,8 +40,10 @@ class FakeClipboard : public Clipboard {
   std::vector<ClipboardFormat> formats;
   std::optional<std::string> error;
   int sets = 0;
+  Trace* trace = nullptr;
   Status set(std::vector<ClipboardFormat> f) override {
     ++sets;
+    if (trace) trace->push_back("clipboard set");
     if (error) return err(*error);
     formats = std::move(f);
     return {};
@@ -65,9 +74,14 @@ class FakeClock : public Clock {
   LocalDateTime time{2025, 3, 14, 9, 26, 53, 123'456'700, 3600};
   unsigned slept_ms = 0;
   std::vector<unsigned> sleeps;
-  LocalDateTime now() override { return time; }
   std::function<void(unsigned ms)> on_sleep;
+  Trace* trace = nullptr;
+  LocalDateTime now() override {
+    if (trace) trace->push_back("now");
+    return time;
+  }
   void sleep_ms(unsigned ms) override {
+    if (trace) trace->push_back("sleep " + std::to_string(ms));
     slept_ms += ms;
     sleeps.push_back(ms);
     if (on_sleep) on_sleep(ms);

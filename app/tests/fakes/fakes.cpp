@@ -14,6 +14,7 @@ void FakeScreen::pattern(int32_t x, int32_t y, uint8_t out[4]) {
 
 Result<RgbaImage> FakeScreen::capture(const Monitor& m) {
   const int call = captures++;
+  if (trace) trace->push_back("capture");
   if (on_capture) return on_capture(m, call);
   if (capture_error) return err(*capture_error);
   RgbaImage img{m.width, m.height, std::vector<uint8_t>(size_t{m.width} * m.height * 4)};

@@ -1,0 +1,50 @@
+#include "platform/bgrx_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tavimor {
+namespace {
+
+// Widths around the vector lengths the compiler may pick, with padded strides,
+// so a loop that reads or writes past a row shows up (under ASan too).
+TEST(ScreenPixels, ReorderToOpaqueRgbaRowByRow) {
+  for (uint32_t width : {1u, 3u, 4u, 8u, 17u, 64u, 77u}) {
+    for (const bool big_endian : {false, true}) {
+      SCOPED_TRACE("width " + std::to_string(width) + (big_endian ? " xrgb" : " bgrx"));
+      const uint32_t rows = 3;
+      const size_t src_stride = width * 4 + 8;
+      const size_t dst_stride = width * 4 + 4;
+      std::vector<uint8_t> src(src_stride * rows, 0xEE);
+      for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          uint8_t* p = &src[y * src_stride + x * 4];
+          const uint8_t r = static_cast<uint8_t>(x * 3 + y), g = static_cast<uint8_t>(x + 100),
+                        b = static_cast<uint8_t>(200 - y);
+          const uint8_t unused = 0x5A;  // never copied: the result is opaque
+          if (big_endian) {
+            p[0] = unused, p[1] = r, p[2] = g, p[3] = b;
+          } else {
+            p[0] = b, p[1] = g, p[2] = r, p[3] = unused;
+          }
+        }
+      }
+      std::vector<uint8_t> dst(dst_stride * rows, 0x11);
+      (big_endian ? xrgb_to_rgba : bgrx_to_rgba)(src.data(), src_stride, dst.data(), dst_stride, width, rows);
+      for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint8_t* p = &dst[y * dst_stride + x * 4];
+          ASSERT_EQ(p[0], static_cast<uint8_t>(x * 3 + y));
+          ASSERT_EQ(p[1], static_cast<uint8_t>(x + 100));
+          ASSERT_EQ(p[2], static_cast<uint8_t>(200 - y));
+          ASSERT_EQ(p[3], 0xFF);
+        }
+        for (size_t pad = width * 4; pad < dst_stride; ++pad) ASSERT_EQ(dst[y * dst_stride + pad], 0x11);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavimor
