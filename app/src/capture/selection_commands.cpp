@@ -8,6 +8,7 @@ void register_selection_commands(CommandBodies& bodies) {
   bodies.start_selection = start_selection;
   bodies.cancel_selection = cancel_selection;
   bodies.start_gif_selection = start_gif_selection;
+  bodies.finish_selection = finish_selection;
 }
 
 }  // namespace tavimor
