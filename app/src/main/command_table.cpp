@@ -3,6 +3,7 @@
 #include "capture/gif_commands.h"
 #include "capture/save_folder_commands.h"
 #include "capture/save_folders.h"
+#include "capture/selection.h"
 #include "capture/selection_commands.h"
 #include "commands/editor_commands.h"
 #include "commands/history_commands.h"
@@ -23,6 +24,7 @@ CommandBodies make_command_bodies() {
 
 ShellActions make_shell_actions() {
   ShellActions actions;
+  actions.start_selection = start_selection;
   actions.open_snaps_dir = open_snaps_dir;
   return actions;
 }
