@@ -1,10 +1,10 @@
 // The operating-system services of a Linux desktop session.
 #include <memory>
 
+#include "platform/clipboard_gtk.h"
 #include "platform/clock_linux.h"
 #include "platform/known_folders_xdg.h"
 #include "platform/launcher_linux.h"
-#include "platform/clipboard_gtk.h"
 #include "platform/platform_factory.h"
 #include "platform/screen_x11.h"
 #include "platform/secret_store_libsecret.h"
