@@ -56,7 +56,7 @@ page "return JSON.stringify(localStorage)" | grep -qF "$token" && fail "a token 
 # views may write the clipboard only within a second of a click, so a copy
 # after the upload may be refused; either text ends the upload.
 click '#grid .card button'
-retry 20 page "const t = document.getElementById('status').textContent; if (!/^(Link copied|Copy failed — link): /.test(t)) throw t; return t" >/dev/null \
+retry 20 page "const t = document.getElementById('status').textContent; if (!/^Link copied: /.test(t)) throw t; return t" >/dev/null \
   || fail "upload: $(page "return document.getElementById('status').textContent")"
 link=$(sqlite3 "$db" "SELECT remote_url FROM snaps")
 [[ "$link" == "$service/i/"* ]] || fail "link not recorded: $link"
