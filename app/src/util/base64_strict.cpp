@@ -30,19 +30,21 @@ Result<std::vector<uint8_t>> base64_decode_strict(std::string_view text) {
   const size_t rem = n % 4;
   const size_t body_len = n - (rem != 0 ? rem : (n > 0 ? 4 : 0));
 
-  std::vector<uint8_t> out;
-  out.reserve(n / 4 * 3 + 3);
+  std::vector<uint8_t> out(body_len / 4 * 3);
+  uint8_t* dst = out.data();
   for (size_t i = 0; i < body_len; i += 4) {
-    uint32_t group = 0;
-    for (size_t j = 0; j < 4; ++j) {
-      const auto byte = static_cast<uint8_t>(text[i + j]);
-      const uint8_t v = kTable[byte];
-      if (v == kInvalid) return invalid_symbol(byte, i + j);
-      group = (group << 6) | v;
+    const auto* src = reinterpret_cast<const uint8_t*>(text.data() + i);
+    const uint8_t a = kTable[src[0]], b = kTable[src[1]], c = kTable[src[2]], d = kTable[src[3]];
+    if ((a | b | c | d) & 0xc0) {
+      // Find which of the four is outside the alphabet.
+      for (size_t j = 0; j < 4; ++j) {
+        if (kTable[src[j]] == kInvalid) return invalid_symbol(src[j], i + j);
+      }
     }
-    out.push_back(static_cast<uint8_t>(group >> 16));
-    out.push_back(static_cast<uint8_t>(group >> 8));
-    out.push_back(static_cast<uint8_t>(group));
+    const uint32_t group = (uint32_t{a} << 18) | (uint32_t{b} << 12) | (uint32_t{c} << 6) | uint32_t{d};
+    *dst++ = static_cast<uint8_t>(group >> 16);
+    *dst++ = static_cast<uint8_t>(group >> 8);
+    *dst++ = static_cast<uint8_t>(group);
   }
 
   // The last group: symbols, then padding, and nothing after the padding.
