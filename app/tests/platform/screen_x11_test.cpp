@@ -1,0 +1,182 @@
+// The X11 screen against real virtual X servers (Xvfb): one with MIT-SHM and
+// RandR, one without either, so both capture paths and the monitor fallback
+// run. Skipped where Xvfb is not installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/screen_x11.h"
+
+// Last: Xlib's macros (Status, None, ...) clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+
+extern char** environ;
+
+namespace tavimor {
+namespace {
+
+constexpr uint32_t kWidth = 700;
+constexpr uint32_t kHeight = 1000;  // more rows than one capture stripe holds
+
+// Screen pixel (x, y) as RGBA.
+void pattern(uint32_t x, uint32_t y, uint8_t out[4]) {
+  out[0] = static_cast<uint8_t>(x * 3 + y);
+  out[1] = static_cast<uint8_t>(y * 7);
+  out[2] = static_cast<uint8_t>(x ^ (y >> 2));
+  out[3] = 0xff;
+}
+
+class Xvfb {
+ public:
+  explicit Xvfb(const std::vector<std::string>& extra) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                                     "-nolisten", "tcp"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char buf[16] = {};
+    const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    if (n <= 0) return;
+    std::string name(1, ':');
+    name.append(buf, static_cast<size_t>(n - 1));
+    display_ = XOpenDisplay(name.c_str());
+    if (display_) paint();
+  }
+  ~Xvfb() {
+    if (display_) XCloseDisplay(display_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  Display* display() const { return display_; }
+
+ private:
+  // The pattern becomes the root window's background.
+  void paint() {
+    const int scr = DefaultScreen(display_);
+    const Window root = RootWindow(display_, scr);
+    char* data = static_cast<char*>(std::malloc(size_t{kWidth} * kHeight * 4));
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        uint8_t rgba[4];
+        pattern(x, y, rgba);
+        char* p = data + (size_t{y} * kWidth + x) * 4;
+        p[0] = static_cast<char>(rgba[2]), p[1] = static_cast<char>(rgba[1]), p[2] = static_cast<char>(rgba[0]);
+        p[3] = 0;
+      }
+    }
+    XImage* image = XCreateImage(display_, DefaultVisual(display_, scr), 24, ZPixmap, 0, data, kWidth, kHeight, 32, 0);
+    const Pixmap pixmap = XCreatePixmap(display_, root, kWidth, kHeight, 24);
+    const GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+    XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, kWidth, kHeight);
+    XSetWindowBackgroundPixmap(display_, root, pixmap);
+    XClearWindow(display_, root);
+    XFreeGC(display_, gc);
+    XFreePixmap(display_, pixmap);
+    XDestroyImage(image);
+    XSync(display_, False);
+  }
+
+  pid_t pid_ = -1;
+  Display* display_ = nullptr;
+};
+
+// The monitor's pixels as the screen shows them; black beyond the screen.
+RgbaImage expected(const Monitor& m) {
+  RgbaImage img{m.width, m.height, std::vector<uint8_t>(size_t{m.width} * m.height * 4)};
+  for (uint32_t y = 0; y < m.height; ++y) {
+    for (uint32_t x = 0; x < m.width; ++x) {
+      uint8_t* p = &img.pixels[(size_t{y} * m.width + x) * 4];
+      const int64_t sx = int64_t{m.x} + x, sy = int64_t{m.y} + y;
+      if (sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight) {
+        pattern(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy), p);
+      } else {
+        p[3] = 0xff;
+      }
+    }
+  }
+  return img;
+}
+
+void expect_captures(ScreenX11& screen) {
+  const Monitor cases[] = {
+      {0, 0, kWidth, kHeight},  // the whole screen, in several stripes
+      {600, 900, 200, 200},     // reaches past the right and bottom edges
+      {-50, -20, 100, 60},      // reaches past the left and top edges
+      {0, 0, kWidth, kHeight},  // again, into the reused buffer
+  };
+  for (const Monitor& m : cases) {
+    SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y) + " " + std::to_string(m.width) + "x" +
+                 std::to_string(m.height));
+    auto image = screen.capture(m);
+    ASSERT_TRUE(image.ok()) << image.error();
+    EXPECT_EQ(image->width, m.width);
+    EXPECT_EQ(image->height, m.height);
+    EXPECT_TRUE(image->pixels == expected(m).pixels);
+    screen.recycle(std::move(*image));
+  }
+  EXPECT_FALSE(screen.capture({int32_t{kWidth}, 0, 10, 10}).ok());  // wholly beyond the screen
+  EXPECT_FALSE(screen.capture({0, 0, 0, 10}).ok());
+}
+
+bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+TEST(ScreenX11, ListsTheRandrMonitorAndCapturesThroughSharedMemory) {
+  if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server({});
+  ASSERT_NE(server.display(), nullptr);
+  ScreenX11 screen([&] { return server.display(); });
+  auto monitors = screen.monitors();
+  ASSERT_TRUE(monitors.ok()) << monitors.error();
+  ASSERT_EQ(monitors->size(), 1u);
+  EXPECT_EQ((*monitors)[0].width, kWidth);
+  EXPECT_EQ((*monitors)[0].height, kHeight);
+  expect_captures(screen);
+}
+
+TEST(ScreenX11, FallsBackToTheRootWindowAndPlainGetImage) {
+  if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server({"-extension", "MIT-SHM", "-extension", "RANDR"});
+  ASSERT_NE(server.display(), nullptr);
+  ScreenX11 screen([&] { return server.display(); });
+  auto monitors = screen.monitors();
+  ASSERT_TRUE(monitors.ok()) << monitors.error();
+  ASSERT_EQ(monitors->size(), 1u);
+  EXPECT_EQ((*monitors)[0].x, 0);
+  EXPECT_EQ((*monitors)[0].width, kWidth);
+  EXPECT_EQ((*monitors)[0].height, kHeight);
+  expect_captures(screen);
+}
+
+TEST(ScreenX11, AnswersAnErrorWithoutADisplay) {
+  ScreenX11 screen([] { return static_cast<Display*>(nullptr); });
+  EXPECT_FALSE(screen.monitors().ok());
+  EXPECT_FALSE(screen.capture({0, 0, 10, 10}).ok());
+}
+
+}  // namespace
+}  // namespace tavimor
