@@ -86,11 +86,13 @@ struct XServer {
     if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    // The server writes its display number and a line feed once it is ready.
+    std::string number;
+    char c = 0;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     close(fds[0]);
-    if (n <= 0) return;
-    name.assign(1, ':').append(buf, static_cast<size_t>(n - 1));
+    if (number.empty()) return;
+    name = ":" + number;
     display = XOpenDisplay(name.c_str());
     if (!display) return;
     shown = load_png(std::string(TAVIMOR_FIXTURES) + "/" + fixture);

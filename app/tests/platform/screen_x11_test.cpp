@@ -54,12 +54,13 @@ class Xvfb {
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    // The server writes its display number and a line feed once it is ready.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     close(fds[0]);
-    if (n <= 0) return;
-    std::string name(1, ':');
-    name.append(buf, static_cast<size_t>(n - 1));
+    if (number.empty()) return;
+    const std::string name = ":" + number;
     display_ = XOpenDisplay(name.c_str());
     if (display_) paint();
   }
