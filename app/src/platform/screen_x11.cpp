@@ -25,10 +25,12 @@ constexpr size_t kStripeBytes = size_t{2} << 20;
 constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
 // Collects X errors raised between construction and finish() instead of
-// letting the default handler end the process.
+// letting the installed handler end the process. Errors of requests sent
+// before the trap still reach that handler.
 class XErrorTrap {
  public:
   explicit XErrorTrap(Display* d) : display_(d) {
+    XSync(d, False);
     code_ = 0;
     previous_ = XSetErrorHandler(&XErrorTrap::handler);
   }
@@ -37,6 +39,8 @@ class XErrorTrap {
   }
   XErrorTrap(const XErrorTrap&) = delete;
   XErrorTrap& operator=(const XErrorTrap&) = delete;
+  // The first error so far of a request that has been answered.
+  int code() const { return code_; }
   // Waits for the server to answer everything sent so far; 0 when no error came.
   int finish() {
     XSync(display_, False);
@@ -218,6 +222,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
 
   if (!shm_) shm_ = std::make_unique<Shm>();
   const bool use_shm = XShmQueryExtension(d) && shm_->ensure(d, size_t{area.width} * 4 * stripe_rows);
+  XErrorTrap trap(d);
   for (unsigned row = 0; row < area.height; row += stripe_rows) {
     const unsigned rows = std::min(stripe_rows, area.height - row);
     const int y = area.y + static_cast<int>(row);
@@ -228,17 +233,15 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
       const auto layout = layout_of(*header.image);
       if (!layout) return err(layout.error());
       if (size_t(header.image->bytes_per_line) * rows > shm_->size) return err("the shared capture buffer is too small");
-      XErrorTrap trap(d);
+      // A round trip: an error of this request has arrived when it returns.
       const Bool ok = XShmGetImage(d, root, header.image, area.x, y, AllPlanes);
-      const int code = trap.finish();
-      if (code != 0) return err("screen capture failed: " + x_error_text(d, code));
+      if (trap.code() != 0) return err("screen capture failed: " + x_error_text(d, trap.code()));
       if (!ok) return err("screen capture failed: XShmGetImage refused");
       convert(*layout, *header.image, dst, stride);
     } else {
-      XErrorTrap trap(d);
       XImage* fetched = XGetImage(d, root, area.x, y, area.width, rows, AllPlanes, ZPixmap);
-      const int code = trap.finish();
       if (!fetched) {
+        const int code = trap.code();
         return err("screen capture failed: " + (code ? x_error_text(d, code) : std::string("XGetImage refused")));
       }
       const auto layout = layout_of(*fetched);
@@ -247,6 +250,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
       if (!layout) return err(layout.error());
     }
   }
+  if (const int code = trap.finish(); code != 0) return err("screen capture failed: " + x_error_text(d, code));
   return out;
 }
 
