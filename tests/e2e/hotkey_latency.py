@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Presses a key combination with XTEST and measures how long it takes until a
+screen pixel shows an expected colour.
+
+  hotkey_latency.py KEYS X Y R G B [TOLERANCE=4] [TIMEOUT_S=5]
+
+KEYS is a '+'-joined list of keysym names (ctrl+shift+s). Prints the time in
+milliseconds from the key press to the first poll that sees the colour
+(within TOLERANCE per channel); exits 1 on a time-out. Uses only libX11 and
+libXtst through ctypes.
+"""
+import ctypes
+import ctypes.util
+import sys
+import time
+
+x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+ALIASES = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L", "super": "Super_L"}
+ALL_PLANES = 0xFFFFFFFF
+Z_PIXMAP = 2
+
+
+def main(argv):
+    if len(argv) < 7:
+        print(__doc__, file=sys.stderr)
+        return 2
+    keys = [ALIASES.get(k.lower(), k) for k in argv[1].split("+")]
+    x, y = int(argv[2]), int(argv[3])
+    want = tuple(int(v) for v in argv[4:7])
+    tol = int(argv[7]) if len(argv) > 7 else 4
+    timeout = float(argv[8]) if len(argv) > 8 else 5.0
+
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        print("cannot open display", file=sys.stderr)
+        return 2
+    root = x11.XDefaultRootWindow(dpy)
+    codes = [x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(k.encode())) for k in keys]
+
+    def pixel():
+        img = x11.XGetImage(dpy, root, x, y, 1, 1, ALL_PLANES, Z_PIXMAP)
+        value = x11.XGetPixel(img, 0, 0)
+        x11.XDestroyImage(img)
+        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+
+    for code in codes:
+        xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
+    x11.XSync(dpy, 0)
+    t0 = time.monotonic()
+    for code in reversed(codes):
+        xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
+    x11.XSync(dpy, 0)
+
+    last = None
+    while time.monotonic() - t0 < timeout:
+        last = pixel()
+        if all(abs(a - b) <= tol for a, b in zip(last, want)):
+            print(f"{(time.monotonic() - t0) * 1000:.1f}")
+            return 0
+        time.sleep(0.002)
+    print(f"time-out: pixel at {x},{y} is {last}, wanted {want}", file=sys.stderr)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
