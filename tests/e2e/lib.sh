@@ -150,6 +150,17 @@ _e2e_own_pids() {
 
 _e2e_inner_cleanup() {
   local status=$?
+  # A failure with the program already gone: say how it ended (a crash shows as a signal).
+  if ((status != 0)) && [[ -n "${APP_PID:-}" ]] && ! kill -0 "$APP_PID" 2>/dev/null; then
+    local ended=0
+    wait "$APP_PID" 2>/dev/null || ended=$?
+    if ((ended > 128)); then
+      echo "---- the program had ended by signal $((ended - 128)) ($(kill -l "$((ended - 128))" 2>/dev/null))" >&2
+    else
+      echo "---- the program had exited with status $ended" >&2
+    fi
+    APP_PID=
+  fi
   stop_app
   local pid
   for pid in ${E2E_SERVICE_PIDS:-}; do kill "$pid" 2>/dev/null || true; done

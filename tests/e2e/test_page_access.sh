@@ -104,8 +104,10 @@ answer_question() {
   wait "$asker" || true
   cat "$out"
 }
-[[ "$(answer_question Escape)" == false ]] || fail "Cancel did not answer false"
-[[ "$(answer_question Return)" == true ]] || fail "OK did not answer true"
+answer=$(answer_question Escape)
+[[ "$answer" == false ]] || fail "Cancel did not answer false: $answer"
+answer=$(answer_question Return)
+[[ "$answer" == true ]] || fail "OK did not answer true: $answer"
 
 # The folder picker answers the chosen folder, or null when cancelled.
 pick_folder() {
