@@ -103,11 +103,12 @@ _e2e_outer() {
     3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local i
-  for i in $(seq 100); do
-    [[ -s "$E2E_DIR/display" ]] && break
+  for i in $(seq 200); do
+    # The number is complete once its line has ended.
+    [[ -s "$E2E_DIR/display" ]] && (($(wc -l <"$E2E_DIR/display") > 0)) && break
     sleep 0.05
   done
-  [[ -s "$E2E_DIR/display" ]] || { echo "FAIL: Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; return 1; }
+  (($(wc -l <"$E2E_DIR/display") > 0)) || { echo "FAIL: Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; return 1; }
   export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
 
   export E2E_INNER=1
