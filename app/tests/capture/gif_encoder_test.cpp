@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <random>
 
 #include "capture/gif_quantize.h"
+#include "capture/neuquant.h"
 #include "gif_reader.h"
 
 namespace tavimor {
@@ -149,7 +151,29 @@ TEST(GifEncoder, LongIndexStreamsOfEveryCodeSizeRoundTrip) {
       for (size_t p = 0; p < size_t{w} * h; ++p) {
         ASSERT_EQ(d.pixel(p)[0], f.pixels[p * 4]) << "bits " << bits << " runs " << runs << " pixel " << p;
       }
+      // A stricter reader also wants the end code at the right width, then nothing.
+      const auto raw = testing::raw_image_data(data);
+      ASSERT_EQ(raw.size(), 1u);
+      const auto strict = testing::strict_lzw_decode(raw[0], size_t{w} * h, &error);
+      ASSERT_TRUE(strict) << "bits " << bits << " runs " << runs << ": " << error;
+      EXPECT_EQ(*strict, d.indices) << "bits " << bits << " runs " << runs;
     }
+  }
+}
+
+// Short streams end at every point of the code-width steps.
+TEST(GifEncoder, ShortIndexStreamsEndWithTheEndCodeAtTheRightWidth) {
+  std::mt19937 rng(5);
+  for (uint32_t len = 1; len <= 80; ++len) {
+    RgbaImage f{len, 1, std::vector<uint8_t>(size_t{len} * 4, 255)};
+    for (size_t p = 0; p < len; ++p) f.pixels[p * 4] = static_cast<uint8_t>(p < 3 ? p : rng() % 3);
+    const auto data = encode(len, 1, {f});
+    const auto raw = testing::raw_image_data(data);
+    ASSERT_EQ(raw.size(), 1u);
+    std::string error;
+    const auto strict = testing::strict_lzw_decode(raw[0], len, &error);
+    ASSERT_TRUE(strict) << len << " pixels: " << error;
+    for (size_t p = 0; p < len; ++p) ASSERT_EQ((*strict)[p], std::min<size_t>(f.pixels[p * 4], 2)) << len;
   }
 }
 
@@ -255,8 +279,25 @@ TEST(GifQuantize, TwoHundredFiftySixColoursStayExactAndOneMoreIsQuantised) {
   }
   const auto more = quantize_frame(f, 10);
   EXPECT_EQ(more.palette.size(), 256u);
-  // Not the exact palette: that one would be sorted with (0,0,40) first and (0,1,40) second.
-  EXPECT_NE(more.palette[1], (std::array<uint8_t, 3>{0, 1, 40}));
+  EXPECT_NE(more.palette, q.palette);
+}
+
+TEST(NeuQuant, NearestIsTheClosestEntry) {
+  const RgbaImage f = gradient(100, 80);
+  const NeuQuant net(f.pixels, 10);
+  std::mt19937 rng(11);
+  for (int n = 0; n < 20000; ++n) {
+    const std::array<uint8_t, 4> c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                      static_cast<uint8_t>(rng()), static_cast<uint8_t>(n % 3 ? 255 : rng())};
+    const auto distance = [&](int i) {
+      int d = 0;
+      for (size_t k = 0; k < 4; ++k) d += std::abs(int{net.colour(i)[k]} - int{c[k]});
+      return d;
+    };
+    int best = INT_MAX;
+    for (int i = 0; i < NeuQuant::kColours; ++i) best = std::min(best, distance(i));
+    ASSERT_EQ(distance(net.nearest(c[0], c[1], c[2], c[3])), best) << n;
+  }
 }
 
 TEST(GifQuantize, ManyColoursComeBackCloseToTheSource) {

@@ -28,7 +28,20 @@ struct DecodedGif {
   std::vector<DecodedFrame> frames;
 };
 
-// Fails the test and answers nothing when giflib rejects the data.
+// Answers nothing (and the reason in `error`) when giflib rejects the data.
 std::optional<DecodedGif> decode_gif(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
+// The LZW image data of every frame, joined from its sub-blocks, with the
+// frame's minimum code size; read by walking the file's blocks.
+struct RawImageData {
+  int min_code_size = 0;
+  std::vector<uint8_t> stream;
+};
+std::vector<RawImageData> raw_image_data(std::span<const uint8_t> gif);
+
+// A strict LZW decoder: the stream must start with a clear code, decode to
+// exactly `pixels` indices and end with the end code followed only by the
+// zero bits of the last byte. Answers nothing and the reason otherwise.
+std::optional<std::vector<uint8_t>> strict_lzw_decode(const RawImageData& data, size_t pixels, std::string* error);
 
 }  // namespace tavimor::testing
