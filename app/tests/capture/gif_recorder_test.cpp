@@ -4,8 +4,8 @@
 #include <malloc.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "capture/png_codec.h"
 #include "commands/events.h"
@@ -34,8 +34,13 @@ struct Recorder : ::testing::Test {
   }
   std::filesystem::path month() const { return tmp.path() / "Pictures" / "Tavimor" / "2025-03"; }
   std::vector<uint8_t> read(const std::filesystem::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> out;
+    if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+      uint8_t buf[65536];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.insert(out.end(), buf, buf + n);
+      std::fclose(f);
+    }
+    return out;
   }
   // The pattern that the fake screen shows at the desktop rectangle (x, y, w, h).
   static RgbaImage desktop(int32_t x, int32_t y, uint32_t w, uint32_t h) {
