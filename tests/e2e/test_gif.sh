@@ -42,10 +42,7 @@ xdotool mousemove $((X + bx)) $((Y + by)) click 1
 wait_mapped "$overlay" || fail "the selector did not show"
 sleep 0.5
 
-# Drag a 600 x 200 region across the window's path. The peak memory is
-# counted from here.
-idle_kb=$(awk '/^VmRSS/ {print $2}' "/proc/$APP_PID/status")
-echo 5 >"/proc/$APP_PID/clear_refs"
+# Drag a 600 x 200 region across the window's path.
 (
   for x in $(seq 250 4 700); do
     xdotool windowmove "$movie" "$x" 300 2>/dev/null || exit 0
@@ -59,10 +56,8 @@ xdotool mouseup 1
 wait_unmapped "$overlay" 5 || fail "the selector stayed on screen"
 wait_for_log "[tavimor] gif x=200 y=260 w=600 h=200"
 retry 20 grep -q '"tavimor:new-snap"' "$work/events" || fail "no tavimor:new-snap event"
-peak_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$APP_PID/status")
 noticed=$(grep '"tavimor:new-snap"' "$work/events" | head -n1 | cut -d' ' -f1)
 awk -v a="$released" -v b="$noticed" 'BEGIN { printf "mouse release to notice: %.2f s\n", b - a }'
-echo "memory: idle $((idle_kb / 1024)) MiB, peak during the recording $((peak_kb / 1024)) MiB (+$(((peak_kb - idle_kb) / 1024)) MiB)"
 cleanup_movie
 
 grep -q "\[tavimor\] gif 30 frames, [0-9]*KB" "$E2E_LOG" || fail "frames-and-size line: $(grep 'gif ' "$E2E_LOG")"
@@ -79,7 +74,8 @@ gif=${files[0]}
 frames=$(identify -format "%w %h %T %D\n" "$gif")
 [[ $(wc -l <<<"$frames") == 30 ]] || fail "frame count: $(wc -l <<<"$frames")"
 [[ $(sort -u <<<"$frames") == "480 160 0 None" ]] || fail "frame size, delay or disposal: $(sort -u <<<"$frames")"
-identify -verbose "$gif" | grep -q "Iterations: 0" || fail "the GIF does not loop for ever"
+details=$(identify -verbose "$gif")
+grep -q "Iterations: 0" <<<"$details" || fail "the GIF does not loop for ever"
 
 # The window moves to the right from frame to frame: find its red left edge on
 # the middle row of each frame (red pixels stay close to red after scaling).
@@ -89,9 +85,16 @@ import glob, sys
 def red_edge(path):
     with open(path, 'rb') as f:
         data = f.read()
-    parts = data.split(maxsplit=4)
-    w, h = int(parts[1]), int(parts[2])
-    pix = parts[4]
+    # "P6", width, height, maximum, each followed by one white-space byte.
+    fields, pos = [], 0
+    while len(fields) < 4:
+        end = pos
+        while data[end:end + 1].isspace() is False:
+            end += 1
+        fields.append(data[pos:end])
+        pos = end + 1
+    w, h = int(fields[1]), int(fields[2])
+    pix = data[pos:]
     row = h // 2
     for x in range(w):
         r, g, b = pix[(row * w + x) * 3:(row * w + x) * 3 + 3]
@@ -129,4 +132,20 @@ if isinstance(snap, str):
     snap = json.loads(snap)
 assert snap["path"] == gif and (snap["width"], snap["height"]) == (480, 160) and snap["clipboard"] is True, snap
 PY
+
+# A whole 1920 x 1080 monitor gives frames of 480 x 270. Prints the time the
+# command takes and the program's memory peak while it runs (VmHWM, reset first).
+idle_kb=$(awk '/^VmRSS/ {print $2}' "/proc/$APP_PID/status")
+echo 5 >"/proc/$APP_PID/clear_refs"
+started=$(date +%s.%N)
+answer=$(tavctl invoke finish_gif '{"x":0,"y":0,"w":1920,"h":1080,"saveDir":null}' --window overlay) \
+  || fail "full-monitor recording: $answer"
+answered=$(date +%s.%N)
+peak_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$APP_PID/status")
+awk -v a="$started" -v b="$answered" 'BEGIN { printf "1920 x 1080 region, call to answer: %.2f s\n", b - a }'
+echo "memory: idle $((idle_kb / 1024)) MiB, peak during the recording $((peak_kb / 1024)) MiB (+$(((peak_kb - idle_kb) / 1024)) MiB)"
+full=$("$E2E_PYTHON" -c 'import json, sys; s = json.loads(sys.argv[1]); print(s["path"] if (s["width"], s["height"]) == (480, 270) else "")' "$answer")
+[[ -n "$full" ]] || fail "full-monitor answer: $answer"
+[[ $(identify -format "%w %h\n" "$full" | sort -u) == "480 270" ]] || fail "full-monitor frames are not 480 x 270"
+
 pass "GIF recorded, saved, copied, recorded in the history and announced"

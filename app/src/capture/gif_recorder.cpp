@@ -50,8 +50,9 @@ std::vector<RgbaImage> record(Screen& screen, Clock& clock, const Monitor& monit
         log_line("gif frame " + std::to_string(i) + " dropped: " + capture.error());
       } else {
         frames.push_back(resize_triangle(cut(*capture, rect), size.width, size.height));
+        screen.recycle(std::move(*capture));
       }
-    }  // the full capture is gone before the pause
+    }  // the full capture is handed back before the pause
     clock.sleep_ms(kAttemptWaitMs);
   }
   return frames;
@@ -113,6 +114,7 @@ Result<Snap> finish_gif(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32
     Result<RgbaImage> probe = svc.screen.capture(monitor);
     if (!probe) return err(probe.error());
     rect = gif_crop_rect(x, y, w, h, monitor.x, monitor.y, probe->width, probe->height);
+    svc.screen.recycle(std::move(*probe));
   }
   const FrameSize size = gif_frame_size(rect.width, rect.height);
 

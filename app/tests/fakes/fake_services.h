@@ -74,7 +74,6 @@ class FakeClock : public Clock {
   LocalDateTime time{2025, 3, 14, 9, 26, 53, 123'456'700, 3600};
   unsigned slept_ms = 0;
   std::vector<unsigned> sleeps;
-  std::function<void(unsigned ms)> on_sleep;
   Trace* trace = nullptr;
   LocalDateTime now() override {
     if (trace) trace->push_back("now");
@@ -84,7 +83,6 @@ class FakeClock : public Clock {
     if (trace) trace->push_back("sleep " + std::to_string(ms));
     slept_ms += ms;
     sleeps.push_back(ms);
-    if (on_sleep) on_sleep(ms);
   }
 };
 
