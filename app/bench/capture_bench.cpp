@@ -373,7 +373,7 @@ class BenchApp : public AppHandle {
   HotkeyService& hotkeys() override { return hotkeys_; }
   AutostartService& autostart() override { return autostart_; }
   Notifier& notifier() override { return notifier_; }
-  Status create_tray(TraySpec) override { return {}; }
+  Status create_tray(TrayOptions) override { return {}; }
   const RgbaImage& window_icon() override { return icon_; }
   void exit(int) override {}
   Services& services() override { return services_; }

@@ -20,7 +20,7 @@ struct AppIdentity {
   std::string id;       // reverse-domain identifier; keys the single-instance guard
 };
 
-struct WindowSpec {
+struct WindowEntry {
   std::string label;
   std::string page;  // an embedded page file
   std::string title;
@@ -37,7 +37,7 @@ struct WindowSpec {
 
 struct AppConfig {
   AppIdentity identity;
-  std::vector<WindowSpec> windows;  // created in this order
+  std::vector<WindowEntry> windows;  // created in this order
 };
 
 // One page command: the reply's JSON text or the error text.

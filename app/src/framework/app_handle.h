@@ -49,7 +49,7 @@ struct TrayMenuItem {
   std::string text;
 };
 
-struct TraySpec {
+struct TrayOptions {
   std::string id;  // "main"
   RgbaImage icon;
   std::string tooltip;
@@ -78,7 +78,7 @@ class AppHandle {
   virtual HotkeyService& hotkeys() = 0;
   virtual AutostartService& autostart() = 0;
   virtual Notifier& notifier() = 0;
-  virtual Status create_tray(TraySpec spec) = 0;
+  virtual Status create_tray(TrayOptions entry) = 0;
   // The window icon (32 x 32, opaque) that the tray icon copies.
   virtual const RgbaImage& window_icon() = 0;
   // Ends the event loop; the process exits with `code`.

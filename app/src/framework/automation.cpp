@@ -107,9 +107,9 @@ void handle(Automation& a, GSocketConnection* connection, const std::string& lin
   if (op == "invoke" || op == "eval") return run_in_page(a, connection, request);
   if (op == "windows") {
     nlohmann::json windows = nlohmann::json::object();
-    for (const auto& spec : a.app->config().windows) {
-      windows[spec.label] = {{"exists", a.app->has_window(spec.label)},
-                             {"visible", a.app->window_visible(spec.label)}};
+    for (const auto& entry : a.app->config().windows) {
+      windows[entry.label] = {{"exists", a.app->has_window(entry.label)},
+                             {"visible", a.app->window_visible(entry.label)}};
     }
     return finish(connection, nlohmann::json{{"ok", true}, {"value", windows}}.dump());
   }

@@ -20,6 +20,6 @@ std::unique_ptr<HotkeyService> make_hotkey_service(std::function<void(bool press
 // Launch at login for the running program, with no extra arguments.
 std::unique_ptr<AutostartService> make_autostart_service();
 std::unique_ptr<Notifier> make_notifier();
-Result<std::unique_ptr<TrayIcon>> make_tray_icon(TraySpec spec);
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(TrayOptions entry);
 
 }  // namespace tavimor

@@ -60,29 +60,29 @@ Status GtkApp::build() {
 Status GtkApp::create_windows() {
   GdkScreen* screen = gdk_screen_get_default();
   WebKitWebView* first_view = nullptr;
-  for (const WindowSpec& spec : config_.windows) {
+  for (const WindowEntry& entry : config_.windows) {
     auto slot = std::make_unique<AppWindow>();
     AppWindow* w = slot.get();
     w->app = this;
-    w->spec = spec;
-    windows_[spec.label] = std::move(slot);
+    w->entry = entry;
+    windows_[entry.label] = std::move(slot);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* gw = GTK_WINDOW(win);
-    gtk_window_set_title(gw, spec.title.c_str());
-    gtk_window_set_default_size(gw, spec.width, spec.height);
-    if (spec.min_size) {
+    gtk_window_set_title(gw, entry.title.c_str());
+    gtk_window_set_default_size(gw, entry.width, entry.height);
+    if (entry.min_size) {
       GdkGeometry hints{};
-      hints.min_width = spec.min_size->first;
-      hints.min_height = spec.min_size->second;
+      hints.min_width = entry.min_size->first;
+      hints.min_height = entry.min_size->second;
       gtk_window_set_geometry_hints(gw, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_icon(gw, icon_pixbuf_);
-    gtk_window_set_decorated(gw, spec.decorated ? TRUE : FALSE);
-    gtk_window_set_keep_above(gw, spec.always_on_top ? TRUE : FALSE);
-    gtk_window_set_skip_taskbar_hint(gw, spec.skip_taskbar ? TRUE : FALSE);
-    gtk_window_set_role(gw, spec.label.c_str());
-    if (spec.fullscreen) {
+    gtk_window_set_decorated(gw, entry.decorated ? TRUE : FALSE);
+    gtk_window_set_keep_above(gw, entry.always_on_top ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(gw, entry.skip_taskbar ? TRUE : FALSE);
+    gtk_window_set_role(gw, entry.label.c_str());
+    if (entry.fullscreen) {
       // Placed over the monitor as well: without a window manager nobody
       // acts on the full-screen request.
       GdkDisplay* display = gdk_screen_get_display(screen);
@@ -96,7 +96,7 @@ Status GtkApp::create_windows() {
       }
       gtk_window_fullscreen(gw);
     }
-    if (spec.transparent) {
+    if (entry.transparent) {
       GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
       if (rgba != nullptr) gtk_widget_set_visual(win, rgba);
       gtk_widget_set_app_paintable(win, TRUE);
@@ -120,7 +120,7 @@ Status GtkApp::create_windows() {
     // well after the click that started it; without this WebKit refuses any
     // copy that is not inside a user gesture.
     webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view), TRUE);
-    if (spec.transparent) {
+    if (entry.transparent) {
       const GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);
     }
@@ -132,11 +132,11 @@ Status GtkApp::create_windows() {
     g_signal_connect(win, "delete-event", G_CALLBACK(&GtkApp::on_delete), w);
     g_signal_connect(win, "destroy", G_CALLBACK(&GtkApp::on_destroy), w);
 
-    const std::string uri = std::string(kPageOrigin) + "/" + spec.page;
+    const std::string uri = std::string(kPageOrigin) + "/" + entry.page;
     webkit_web_view_load_uri(view, uri.c_str());
     // Hidden windows get their X window now too, so each window of the table
     // exists on the display from the start.
-    if (spec.visible) {
+    if (entry.visible) {
       gtk_widget_show(win);
     } else {
       gtk_widget_realize(win);
@@ -249,8 +249,8 @@ Result<std::string> GtkApp::run_command(std::string_view name, const nlohmann::j
   return reply;
 }
 
-Status GtkApp::create_tray(TraySpec spec) {
-  auto tray = make_tray_icon(std::move(spec));
+Status GtkApp::create_tray(TrayOptions entry) {
+  auto tray = make_tray_icon(std::move(entry));
   if (!tray) return err(tray.error());
   tray_ = std::move(*tray);
   return {};
@@ -264,7 +264,7 @@ GtkWindow* GtkApp::toplevel_of(WebKitWebView* view) {
 gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   const auto& close = w->app->builder_.on_close_;
-  if (close && close(*w->app, w->spec.label)) return TRUE;  // vetoed
+  if (close && close(*w->app, w->entry.label)) return TRUE;  // vetoed
   return FALSE;
 }
 

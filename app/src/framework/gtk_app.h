@@ -25,7 +25,7 @@ class GtkApp;
 // `view` are null once the window has been closed.
 struct AppWindow {
   GtkApp* app = nullptr;
-  WindowSpec spec;
+  WindowEntry entry;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::set<std::string, std::less<>> listening;  // event names the page listens for
@@ -57,7 +57,7 @@ class GtkApp final : public AppHandle {
   HotkeyService& hotkeys() override { return *hotkeys_; }
   AutostartService& autostart() override { return *autostart_; }
   Notifier& notifier() override { return *notifier_; }
-  Status create_tray(TraySpec spec) override;
+  Status create_tray(TrayOptions entry) override;
   const RgbaImage& window_icon() override { return icon_; }
   void exit(int code) override;
   Services& services() override { return platform_->services(); }

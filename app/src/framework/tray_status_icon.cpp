@@ -29,14 +29,14 @@ gboolean on_button_press(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointe
   auto* tray = static_cast<StatusIconTray*>(data);
   // A double click also sends single presses; its own event adds nothing.
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
-  if (tray->spec().on_left_click) tray->spec().on_left_click(true);
-  if (tray->spec().menu_on_left_click) tray->popup_menu();
+  if (tray->entry().on_left_click) tray->entry().on_left_click(true);
+  if (tray->entry().menu_on_left_click) tray->popup_menu();
   return FALSE;
 }
 
 gboolean on_button_release(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<StatusIconTray*>(data);
-  if (event->button == GDK_BUTTON_PRIMARY && tray->spec().on_left_click) tray->spec().on_left_click(false);
+  if (event->button == GDK_BUTTON_PRIMARY && tray->entry().on_left_click) tray->entry().on_left_click(false);
   return FALSE;
 }
 
@@ -47,12 +47,12 @@ void on_popup_menu(GtkStatusIcon* /*icon*/, guint /*button*/, guint /*time*/, gp
 void on_item_activate(GtkMenuItem* item, gpointer data) {
   auto* tray = static_cast<StatusIconTray*>(data);
   const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "tavimor-item-id"));
-  if (id != nullptr && tray->spec().on_menu) tray->spec().on_menu(id);
+  if (id != nullptr && tray->entry().on_menu) tray->entry().on_menu(id);
 }
 
 }  // namespace
 
-StatusIconTray::StatusIconTray(TraySpec spec) : spec_(std::move(spec)) {
+StatusIconTray::StatusIconTray(TrayOptions entry) : spec_(std::move(entry)) {
   GdkPixbuf* pixbuf = pixbuf_from(spec_.icon);
   icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
   g_object_unref(pixbuf);
@@ -90,13 +90,13 @@ void StatusIconTray::popup_menu() {
 
 #pragma GCC diagnostic pop
 
-Result<std::unique_ptr<TrayIcon>> make_tray_icon(TraySpec spec) {
-  const RgbaImage& icon = spec.icon;
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(TrayOptions entry) {
+  const RgbaImage& icon = entry.icon;
   if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != size_t{icon.width} * icon.height * 4) {
     return err("the tray icon's image is empty or has the wrong size");
   }
   if (!gdk_display_get_default()) return err("no display for the tray icon");
-  return std::unique_ptr<TrayIcon>(std::make_unique<StatusIconTray>(std::move(spec)));
+  return std::unique_ptr<TrayIcon>(std::make_unique<StatusIconTray>(std::move(entry)));
 }
 
 }  // namespace tavimor

@@ -12,16 +12,16 @@ inline constexpr const char* kTrayIconName = "tavimor-tray";
 
 class StatusIconTray : public TrayIcon {
  public:
-  explicit StatusIconTray(TraySpec spec);
+  explicit StatusIconTray(TrayOptions entry);
   ~StatusIconTray() override;
   StatusIconTray(const StatusIconTray&) = delete;
   StatusIconTray& operator=(const StatusIconTray&) = delete;
 
-  const TraySpec& spec() const { return spec_; }
+  const TrayOptions& entry() const { return spec_; }
   void popup_menu();
 
  private:
-  TraySpec spec_;
+  TrayOptions spec_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };

@@ -8,14 +8,14 @@ AppConfig make_config() {
   AppConfig c;
   c.identity = {"Tavimor", "0.1.0", "com.tavimor.app"};
 
-  WindowSpec main;
+  WindowEntry main;
   main.label = "main";
   main.page = "index.html";
   main.title = "Tavimor";
   main.width = 880;
   main.height = 620;
 
-  WindowSpec overlay;
+  WindowEntry overlay;
   overlay.label = "overlay";
   overlay.page = "overlay.html";
   overlay.title = "Tavimor Selector";
@@ -28,7 +28,7 @@ AppConfig make_config() {
   overlay.always_on_top = true;
   overlay.skip_taskbar = true;
 
-  WindowSpec editor;
+  WindowEntry editor;
   editor.label = "editor";
   editor.page = "editor.html";
   editor.title = "Tavimor Editor";

@@ -7,21 +7,21 @@
 
 namespace tavimor {
 
-TraySpec make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon) {
-  TraySpec spec;
-  spec.id = "main";
-  spec.icon = std::move(icon);
-  spec.tooltip = "Tavimor \u2014 Ctrl+Shift+S to snap";
-  spec.menu = {
+TrayOptions make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon) {
+  TrayOptions entry;
+  entry.id = "main";
+  entry.icon = std::move(icon);
+  entry.tooltip = "Tavimor \u2014 Ctrl+Shift+S to snap";
+  entry.menu = {
       {"show", "Show Tavimor"},
       {"snap", "Take snap  (Ctrl+Shift+S)"},
       {"folder", "Open save folder"},
       {"quit", "Quit"},
   };
-  spec.menu_on_left_click = false;
-  spec.on_menu = [&app, actions](std::string_view item_id) { on_tray_menu_event(app, actions, item_id); };
-  spec.on_left_click = [&app](bool pressed) { on_tray_icon_event(app, pressed); };
-  return spec;
+  entry.menu_on_left_click = false;
+  entry.on_menu = [&app, actions](std::string_view item_id) { on_tray_menu_event(app, actions, item_id); };
+  entry.on_left_click = [&app](bool pressed) { on_tray_icon_event(app, pressed); };
+  return entry;
 }
 
 void build_tray(AppHandle& app, const ShellActions& actions) {

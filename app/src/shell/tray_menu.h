@@ -5,7 +5,7 @@
 namespace tavimor {
 
 // The tray icon's attributes with `icon` as its image.
-TraySpec make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon);
+TrayOptions make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon);
 // Builds the tray icon from the window icon; a failure is logged and the program runs without one.
 void build_tray(AppHandle& app, const ShellActions& actions);
 

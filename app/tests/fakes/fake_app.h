@@ -64,7 +64,7 @@ class FakeApp : public AppHandle {
   std::vector<std::string> calls;  // "show overlay", "hide overlay", "focus overlay", "emit tavimor:frozen"
   std::vector<SentEvent> events;
   std::optional<std::string> emit_error, show_error, focus_error, hide_error, tray_error;
-  std::optional<TraySpec> tray;
+  std::optional<TrayOptions> tray;
   std::optional<int> exit_code;
   RgbaImage icon;
 
@@ -95,7 +95,7 @@ class FakeApp : public AppHandle {
   HotkeyService& hotkeys() override { return hotkey_service; }
   AutostartService& autostart() override { return autostart_service; }
   Notifier& notifier() override { return notifier_service; }
-  Status create_tray(TraySpec spec) override;
+  Status create_tray(TrayOptions entry) override;
   const RgbaImage& window_icon() override { return icon; }
   void exit(int code) override { exit_code = code; }
   Services& services() override { return svc; }

@@ -96,10 +96,10 @@ Status FakeApp::emit(std::string_view event, std::string payload_json) {
   return {};
 }
 
-Status FakeApp::create_tray(TraySpec spec) {
-  calls.push_back("tray " + spec.id);
+Status FakeApp::create_tray(TrayOptions entry) {
+  calls.push_back("tray " + entry.id);
   if (tray_error) return err(*tray_error);
-  tray = std::move(spec);
+  tray = std::move(entry);
   return {};
 }
 

@@ -63,10 +63,10 @@ void run(const std::string& line) {
   } else if (command == "unregister") {
     answer(hotkeys->unregister_all());
   } else if (command == "tray") {
-    TraySpec spec{"main", test_icon(), "Tavimor — Ctrl+Shift+S to snap", {{"show", "Show"}, {"quit", "Quit"}}, false,
+    TrayOptions entry{"main", test_icon(), "Tavimor — Ctrl+Shift+S to snap", {{"show", "Show"}, {"quit", "Quit"}}, false,
                   [](std::string_view id) { say("menu " + std::string(id)); },
                   [](bool pressed) { say(pressed ? "tray left pressed" : "tray left released"); }};
-    auto made = make_tray_icon(std::move(spec));
+    auto made = make_tray_icon(std::move(entry));
     if (made) tray = std::move(*made);
     say(made ? "ok" : "error: " + made.error());
   } else if (command == "notify") {

@@ -53,7 +53,7 @@ TEST_F(SetupStep, FirstStartRegistersHotkeyBuildsTrayWritesMarkerAndKeepsMainVis
   EXPECT_EQ(app.calls, std::vector<std::string>{"tray main"});
 
   ASSERT_TRUE(app.tray.has_value());
-  const TraySpec& tray = *app.tray;
+  const TrayOptions& tray = *app.tray;
   EXPECT_EQ(tray.id, "main");
   EXPECT_EQ(tray.tooltip, "Tavimor \xe2\x80\x94 Ctrl+Shift+S to snap");
   EXPECT_EQ(tray.tooltip.size(), 32u);
