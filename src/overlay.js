@@ -35,8 +35,35 @@ function setTip(text, background) {
   if (background !== undefined) tip.style.background = background;
 }
 
+// The selection ends: the still is taken off the page before the back end
+// hides the window, so the page's last picture, which the window shows first
+// when it appears again, holds no outdated still. The back end paints each
+// new still beneath the page itself. A frame is on screen once the next one
+// has begun, so this waits for the third frame; a page that is not drawn
+// at all waits LEAVE_WAIT_MS instead.
+const LEAVE_FRAMES = 3;
+const LEAVE_WAIT_MS = 250;
+function leaveStill() {
+  if (frozen.style.display === 'none') return Promise.resolve();
+  hide(frozen);
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, LEAVE_WAIT_MS);
+    let frames = 0;
+    const frame = () => {
+      frames += 1;
+      if (frames < LEAVE_FRAMES) {
+        requestAnimationFrame(frame);
+        return;
+      }
+      clearTimeout(timer);
+      resolve();
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
 function cancel() {
-  return bridge.invoke('cancel_selection').catch(() => {});
+  return leaveStill().then(() => bridge.invoke('cancel_selection')).catch(() => {});
 }
 
 // ---- events from the back end ----
@@ -171,6 +198,7 @@ window.addEventListener('mouseup', async (e) => {
   mode = 'snap';
   setTip(TIP_SNAP, TIP_BG);
   const args = { x: Math.round(x), y: Math.round(y), w: Math.round(w), h: Math.round(h), saveDir };
+  await leaveStill();
   try {
     await bridge.invoke(wasGif ? 'finish_gif' : 'finish_selection', args);
   } catch (err) {

@@ -3,8 +3,10 @@
 # the dimmed frozen still, measured from outside by polling a screen pixel,
 # at 1920 x 1080 and 3840 x 2160.
 #   tests/e2e/bench_selector.sh [RUNS=9]
-# The desktop alternates between a fixture and plain blue, so a run never
-# sees the still that the selector kept from the run before.
+# The desktop alternates between a fixture and plain blue, so the still of
+# the run before is told apart from the new one; the benchmark also counts
+# the runs in which that old still showed before the new one. Each run ends
+# with Escape, as a person would end it.
 set -euo pipefail
 if [[ -z "${BENCH_SIZE:-}" ]]; then
   for size in 1920x1080 3840x2160; do BENCH_SIZE=$size bash "$0" "$@"; done
@@ -45,16 +47,20 @@ close_window "$main"
 wait_unmapped "$main" || fail "main window still shown"
 
 times=()
+stale=0  # runs in which the still of the run before showed first
 for ((i = 0; i < runs; i++)); do
   k=$((i % 2))
   display -window root "${images[$k]}" 2>/dev/null || true
   sleep 0.3
   # shellcheck disable=SC2086
-  t=$(python3 "$E2E_LIB_DIR/hotkey_latency.py" ctrl+shift+s "$px" "$py" ${expect[$k]} 4 10) || fail "run $i: no still"
-  times+=("$t")
-  tavctl invoke cancel_selection "{}" --window overlay >/dev/null
+  t=$(python3 "$E2E_LIB_DIR/hotkey_latency.py" ctrl+shift+s "$px" "$py" ${expect[$k]} 4 10 ${expect[$((1 - k))]}) ||
+    fail "run $i: no still"
+  [[ "$t" == *stale ]] && stale=$((stale + 1))
+  times+=("${t%% *}")
+  # Escape, as a person ends it: the page takes its still down first.
+  xdotool key Escape
   wait_unmapped "$overlay" 5 || fail "run $i: selector stayed on screen"
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "selector at $BENCH_SIZE: median ${median} ms over $runs runs (${times[*]})"
+echo "selector at $BENCH_SIZE: median ${median} ms over $runs runs (${times[*]}); the old still showed first in $stale"
 pass "benchmark done"

@@ -2,11 +2,13 @@
 """Presses a key combination with XTEST and measures how long it takes until a
 screen pixel shows an expected colour.
 
-  hotkey_latency.py KEYS X Y R G B [TOLERANCE=4] [TIMEOUT_S=5]
+  hotkey_latency.py KEYS X Y R G B [TOLERANCE=4] [TIMEOUT_S=5] [STALE_R STALE_G STALE_B]
 
 KEYS is a '+'-joined list of keysym names (ctrl+shift+s). Prints the time in
 milliseconds from the key press to the first poll that sees the colour
-(within TOLERANCE per channel); exits 1 on a time-out. Uses only libX11 and
+(within TOLERANCE per channel); exits 1 on a time-out. With a STALE colour,
+a second word "stale" follows when some poll before saw that colour (a
+picture that should not have been shown). Uses only libX11 and
 libXtst through ctypes.
 """
 import ctypes
@@ -49,6 +51,8 @@ def main(argv):
     want = tuple(int(v) for v in argv[4:7])
     tol = int(argv[7]) if len(argv) > 7 else 4
     timeout = float(argv[8]) if len(argv) > 8 else 5.0
+    stale = tuple(int(v) for v in argv[9:12]) if len(argv) > 11 else None
+    seen_stale = False
 
     dpy = x11.XOpenDisplay(None)
     if not dpy:
@@ -75,8 +79,10 @@ def main(argv):
     while time.monotonic() - t0 < timeout:
         last = pixel()
         if all(abs(a - b) <= tol for a, b in zip(last, want)):
-            print(f"{(time.monotonic() - t0) * 1000:.1f}")
+            print(f"{(time.monotonic() - t0) * 1000:.1f}" + (" stale" if seen_stale else ""))
             return 0
+        if stale and all(abs(a - b) <= tol for a, b in zip(last, stale)):
+            seen_stale = True
         time.sleep(0.002)
     print(f"time-out: pixel at {x},{y} is {last}, wanted {want}", file=sys.stderr)
     return 1

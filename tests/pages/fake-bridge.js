@@ -30,6 +30,8 @@
  *   release(cmd, {value} | {error})  settles the oldest pending invoke of cmd;
  *                          false when none is pending
  *   pending(cmd)           how many invokes of cmd are pending
+ *   onInvoke               null, or a function called with (cmd, args) as each
+ *                          invoke is recorded (to look at the page at that moment)
  *   emit(event, payload)   plays a back-end event (payload null when omitted)
  *   listening(event)       how many listeners the page has for event
  *   dialogAnswer           {value: path-or-null} (default {value: null}) or {error: text}
@@ -80,6 +82,7 @@
       return true;
     },
     pending: (cmd) => (waiting.get(cmd) || []).length,
+    onInvoke: null,
     emit(event, payload = null) {
       for (const fn of [...(listeners.get(event) || [])]) fn({ event, payload: clone(payload) });
     },
@@ -90,6 +93,7 @@
 
   function invoke(cmd, args = {}) {
     fake.calls.push({ cmd, args: clone(args) });
+    if (fake.onInvoke) fake.onInvoke(cmd, clone(args));
     if (!COMMANDS.has(cmd)) return Promise.reject(`Command ${cmd} not found`);
     const rule = rules.get(cmd);
     if (rule && rule.hold) {

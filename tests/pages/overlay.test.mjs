@@ -50,6 +50,13 @@ function box(page, id) {
   }, id);
 }
 
+// Records how the still was shown at the moment of each command.
+const watchStillAtInvoke = (page) => page.evaluate(() => {
+  window.__seen = [];
+  window.__fake.onInvoke = (cmd) => window.__seen.push([cmd, getComputedStyle(document.getElementById('frozen')).display]);
+});
+const stillAtInvoke = (page) => page.evaluate(() => window.__seen);
+
 test('each event sets the finishing command, the scale and the tip; a release returns to snap mode', async () => {
   const cases = [
     // A 2880 px still on a 1920 px viewport: 1.5 capture pixels per page pixel.
@@ -72,9 +79,14 @@ test('each event sets the finishing command, the scale and the tip; a release re
     await drag(page, [100, 100], [301, 201]);
     assert.equal((await box(page, 'dims')).text, c.dims, c.event);
     assert.equal((await box(page, 'mag')).shown, c.payload !== null, `${c.event}: magnifier only over a still`);
+    await watchStillAtInvoke(page);
     await page.mouse.up();
     const [call] = await finished(page);
     assert.deepEqual(call, { cmd: c.cmd, args: { ...c.args, saveDir: null } }, c.event);
+    // The still left the page before the back end was asked to hide it.
+    assert.deepEqual(await stillAtInvoke(page), [[c.cmd, 'none']], c.event);
+    assert.equal(await page.evaluate(() => document.getElementById('magimg').src.startsWith('data:image/png')), true,
+      `${c.event}: the magnifier keeps its source`);
 
     // The release ends the drag and puts the page back in snap mode before the command.
     for (const id of ['rect', 'dims', 'mag']) assert.equal((await box(page, id)).shown, false, `${c.event}: ${id} hidden`);
@@ -167,8 +179,10 @@ test('Escape cancels and resets the mode but keeps the drag; blur ends the drag 
   const page = await selector();
   await emit(page, 'tavimor:gif-start', still(1920));
   await drag(page, [100, 100], [200, 200]);
+  await watchStillAtInvoke(page);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'cancel_selection'));
+  assert.deepEqual(await stillAtInvoke(page), [['cancel_selection', 'none']], 'the still leaves before the cancel');
   const tip = await box(page, 'tip');
   assert.equal(tip.text, TIP_SNAP);
   assert.equal(tip.background, GIF_BG, 'Escape changes the text only');

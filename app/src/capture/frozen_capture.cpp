@@ -8,7 +8,7 @@
 
 namespace tavimor {
 
-Result<FrozenCapture> capture_frozen(Screen& screen) {
+Result<FrozenCapture> capture_frozen(Screen& screen, RgbaImage* keep) {
   auto monitors = screen.monitors();
   if (!monitors) return err(monitors.error());
   if (monitors->empty()) return err("no monitors found");
@@ -16,8 +16,15 @@ Result<FrozenCapture> capture_frozen(Screen& screen) {
   if (!image) return err(image.error());
   auto png = encode_png(*image);
   FrozenCapture still{{}, image->width, image->height};
-  screen.recycle(std::move(*image));
-  if (!png) return err(png.error());
+  if (!png) {
+    screen.recycle(std::move(*image));
+    return err(png.error());
+  }
+  if (keep != nullptr) {
+    *keep = std::move(*image);
+  } else {
+    screen.recycle(std::move(*image));
+  }
 
   constexpr std::string_view kPrefix = "data:image/png;base64,";
   still.data_url.reserve(kPrefix.size() + (png->size() + 2) / 3 * 4);

@@ -71,6 +71,11 @@ class AppHandle {
   virtual Status hide_window(std::string_view label) = 0;
   virtual Status focus_window(std::string_view label) = 0;
   virtual bool window_visible(std::string_view label) = 0;
+  // An opaque picture painted beneath the window's page, stretched over the
+  // window, from its next showing until it is hidden; an empty image removes
+  // it. The selector is on screen with its still this way at once, before
+  // its page has decoded the still that it is sent.
+  virtual void set_backdrop(std::string_view label, RgbaImage image) = 0;
 
   // Delivers an event with a JSON payload text to every page that listens.
   virtual Status emit(std::string_view event, std::string payload_json) = 0;

@@ -28,4 +28,9 @@ std::string option_text(const nlohmann::json& options, std::string_view key);
 std::string bridge_value(std::string_view json_text);
 std::string bridge_error(std::string_view text);
 
+// The script that hands an event to a page's bridge: the event name and the
+// payload's JSON text, each as a JavaScript string literal, so no text that
+// an event carries can ever be read as code. `text` must be valid UTF-8.
+std::string event_delivery_script(std::string_view event, std::string_view payload_json);
+
 }  // namespace tavimor

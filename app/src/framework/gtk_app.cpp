@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/bridge_protocol.h"
 #include "framework/embedded_files.h"
 #include "framework/page_policy.h"
 
@@ -129,6 +130,7 @@ Status GtkApp::create_windows() {
     gtk_container_add(GTK_CONTAINER(win), view_widget);
     gtk_widget_show(view_widget);
 
+    if (entry.transparent) g_signal_connect(win, "draw", G_CALLBACK(&GtkApp::on_draw), w);
     g_signal_connect(win, "delete-event", G_CALLBACK(&GtkApp::on_delete), w);
     g_signal_connect(win, "destroy", G_CALLBACK(&GtkApp::on_destroy), w);
 
@@ -180,6 +182,10 @@ Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
   gtk_widget_show(w->window);
+  if (!w->backdrop.empty() && !w->awaiting_paint) {
+    w->awaiting_paint = true;
+    w->paint_timeout = g_timeout_add(kPaintWaitMs, &GtkApp::on_paint_timeout, w);
+  }
   return {};
 }
 
@@ -187,10 +193,20 @@ Status GtkApp::hide_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
   gtk_widget_hide(w->window);
+  if (!w->backdrop.empty()) services().screen.recycle(w->backdrop.take());
+  painted(w);
   // The X server has handled the unmap once this returns, so a capture taken
   // next no longer contains the window.
   gdk_display_sync(gtk_widget_get_display(w->window));
   return {};
+}
+
+void GtkApp::set_backdrop(std::string_view label, RgbaImage image) {
+  AppWindow* w = live(label);
+  if (w == nullptr) return;
+  if (image.pixels.empty() && w->backdrop.empty()) return;
+  w->backdrop.set(std::move(image));
+  gtk_widget_queue_draw(w->window);
 }
 
 Status GtkApp::focus_window(std::string_view label) {
@@ -212,29 +228,69 @@ Status GtkApp::emit(std::string_view event, std::string payload_json) {
       for (const auto& p : reported_paths(payload)) snaps_.add(p);
     }
   }
-  deliver(event, payload_json);
+  deliver(event, std::move(payload_json));
   return {};
 }
 
-void GtkApp::deliver(std::string_view event, const std::string& payload_json) {
-  const std::string name(event);
-  std::string payload = payload_json;
-  if (!g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
-    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    payload = valid;
+void GtkApp::deliver(std::string_view event, std::string payload_json) {
+  if (!g_utf8_validate(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(payload_json.data(), static_cast<gssize>(payload_json.size()));
+    payload_json = valid;
     g_free(valid);
   }
-  for (auto& [label, w] : windows_) {
-    if (w->view == nullptr || w->listening.count(name) == 0) continue;
-    GVariantDict dict;
-    g_variant_dict_init(&dict, nullptr);
-    g_variant_dict_insert(&dict, "e", "s", name.c_str());
-    g_variant_dict_insert_value(&dict, "p", g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
-    webkit_web_view_call_async_javascript_function(w->view, "window.__TAVIMOR__.__deliver(e, p);", -1,
-                                                   g_variant_dict_end(&dict), nullptr, nullptr, nullptr, nullptr,
-                                                   nullptr);
+  queued_.push_back({std::string(event), std::move(payload_json)});
+  if (!awaiting_paint()) send_queued();
+}
+
+bool GtkApp::awaiting_paint() const {
+  for (const auto& [label, w] : windows_) {
+    if (w->awaiting_paint) return true;
   }
-  if (on_event_sent) on_event_sent(event, payload);
+  return false;
+}
+
+// Events wait while a window that was just shown over a backdrop has not been
+// painted: handing a page a large payload keeps the main loop busy, and the
+// backdrop is what the user is waiting to see.
+void GtkApp::send_queued() {
+  while (!queued_.empty()) {
+    QueuedEvent next = std::move(queued_.front());
+    queued_.pop_front();
+    std::string script;
+    for (auto& [label, w] : windows_) {
+      if (w->view == nullptr || w->listening.count(next.name) == 0) continue;
+      if (script.empty()) script = event_delivery_script(next.name, next.payload);
+      webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+    if (on_event_sent) on_event_sent(next.name, next.payload);
+  }
+}
+
+void GtkApp::painted(AppWindow* w) {
+  if (!w->awaiting_paint) return;
+  w->awaiting_paint = false;
+  if (w->paint_timeout != 0) {
+    g_source_remove(w->paint_timeout);
+    w->paint_timeout = 0;
+  }
+  if (!awaiting_paint()) {
+    // After the frame that is being drawn has gone out.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &GtkApp::on_send_queued, this, nullptr);
+  }
+}
+
+gboolean GtkApp::on_send_queued(gpointer data) {
+  auto* app = static_cast<GtkApp*>(data);
+  if (!app->awaiting_paint()) app->send_queued();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkApp::on_paint_timeout(gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  w->paint_timeout = 0;
+  w->app->painted(w);
+  return G_SOURCE_REMOVE;
 }
 
 Result<std::string> GtkApp::run_command(std::string_view name, const nlohmann::json& args) {
@@ -268,6 +324,13 @@ gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  w->backdrop.paint(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  w->app->painted(w);
+  return FALSE;  // the page is drawn over it
+}
+
 void GtkApp::on_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   w->app->window_closed(w);
@@ -277,6 +340,8 @@ void GtkApp::window_closed(AppWindow* w) {
   w->window = nullptr;
   w->view = nullptr;
   w->listening.clear();
+  (void)w->backdrop.take();
+  painted(w);
 }
 
 }  // namespace tavimor

@@ -2,6 +2,7 @@
 // The running application on GTK 3 and WebKitGTK: the windows of the table,
 // each with one web view on the program's origin, the page bridge, and the
 // desktop facilities. Lives on the main thread for the life of the process.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "framework/app_builder.h"
 #include "framework/facilities.h"
 #include "framework/file_grants.h"
+#include "framework/window_backdrop.h"
 #include "platform/platform_factory.h"
 
 namespace tavimor {
@@ -29,6 +31,9 @@ struct AppWindow {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::set<std::string, std::less<>> listening;  // event names the page listens for
+  WindowBackdrop backdrop;
+  bool awaiting_paint = false;  // shown over a backdrop, not painted yet
+  guint paint_timeout = 0;
 };
 
 class GtkApp final : public AppHandle {
@@ -53,6 +58,7 @@ class GtkApp final : public AppHandle {
   Status hide_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   bool window_visible(std::string_view label) override;
+  void set_backdrop(std::string_view label, RgbaImage image) override;
   Status emit(std::string_view event, std::string payload_json) override;
   HotkeyService& hotkeys() override { return *hotkeys_; }
   AutostartService& autostart() override { return *autostart_; }
@@ -71,7 +77,9 @@ class GtkApp final : public AppHandle {
   // A page command from the bridge or the automation socket.
   Result<std::string> run_command(std::string_view name, const nlohmann::json& args);
   // Delivers an event to every page listening for it (and to automation).
-  void deliver(std::string_view event, const std::string& payload_json);
+  // Events wait (in order) while a window just shown over a backdrop has not
+  // been painted, at most kPaintWaitMs.
+  void deliver(std::string_view event, std::string payload_json);
   GtkWindow* toplevel_of(WebKitWebView* view);
   // Automation: called for every event sent to the pages.
   std::function<void(std::string_view event, const std::string& payload)> on_event_sent;
@@ -81,6 +89,19 @@ class GtkApp final : public AppHandle {
   void window_closed(AppWindow* w);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void on_destroy(GtkWidget* widget, gpointer data);
+  static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
+  static gboolean on_send_queued(gpointer data);
+  static gboolean on_paint_timeout(gpointer data);
+  bool awaiting_paint() const;
+  void painted(AppWindow* w);
+  void send_queued();
+
+  struct QueuedEvent {
+    std::string name;
+    std::string payload;
+  };
+  static constexpr guint kPaintWaitMs = 100;
+  std::deque<QueuedEvent> queued_;
 
   const AppBuilder& builder_;
   const AppConfig& config_;

@@ -43,7 +43,8 @@ TEST(StartSelection, SendsTheFirstMonitorsStillAsAPngDataUrl) {
   // The first listed monitor is taken even though it is not at the origin.
   app.screen.monitor_list = {{1920, 0, 40, 30}, {0, 0, 64, 48}};
   ASSERT_TRUE(start_selection(app).ok());
-  EXPECT_EQ(app.calls, (Calls{"monitors", "capture", "show overlay", "focus overlay", "emit tavimor:frozen"}));
+  EXPECT_EQ(app.calls, (Calls{"monitors", "capture", "backdrop overlay 40x30", "show overlay", "focus overlay",
+                              "emit tavimor:frozen"}));
   ASSERT_EQ(app.events.size(), 1u);
   const auto payload = nlohmann::json::parse(app.events[0].payload);
   EXPECT_EQ(payload["width"], 40);
@@ -61,6 +62,11 @@ TEST(StartSelection, SendsTheFirstMonitorsStillAsAPngDataUrl) {
   EXPECT_EQ(png->image.width, 40u);
   EXPECT_EQ(png->image.height, 30u);
   EXPECT_EQ(png->image.pixels, expected->pixels);
+  // The window shows the same still beneath the page until it is hidden.
+  ASSERT_EQ(app.backdrops.count("overlay"), 1u);
+  EXPECT_EQ(app.backdrops["overlay"].pixels, expected->pixels);
+  ASSERT_TRUE(cancel_selection(app).ok());
+  EXPECT_EQ(app.backdrops.count("overlay"), 0u);
 }
 
 struct StartCase {
@@ -75,17 +81,20 @@ struct StartCase {
 
 TEST(StartSelection, FollowsTheLiveFallbackAndTheWindowFailures) {
   const auto no_monitors = [](FakeApp& a) { a.screen.monitor_list.clear(); };
-  const Calls live = {"monitors", "show overlay", "focus overlay", "emit tavimor:start"};
+  const Calls live = {"monitors", "backdrop overlay none", "show overlay", "focus overlay", "emit tavimor:start"};
   const StartCase cases[] = {
       {"no monitor: live", no_monitors, false, std::nullopt, live, "no monitors found", "null"},
       {"listing fails: live", [](FakeApp& a) { a.screen.monitors_error = "randr gone"; }, false, std::nullopt, live,
        "randr gone", "null"},
       {"capture fails: live", [](FakeApp& a) { a.screen.capture_error = "shm refused"; }, false, std::nullopt,
-       {"monitors", "capture", "show overlay", "focus overlay", "emit tavimor:start"}, "shm refused", "null"},
+       {"monitors", "capture", "backdrop overlay none", "show overlay", "focus overlay", "emit tavimor:start"},
+       "shm refused", "null"},
       {"gif, capture fails", [](FakeApp& a) { a.screen.capture_error = "shm refused"; }, true, std::nullopt,
-       {"monitors", "capture", "show overlay", "focus overlay", "emit tavimor:gif-live"}, "shm refused", "null"},
+       {"monitors", "capture", "backdrop overlay none", "show overlay", "focus overlay", "emit tavimor:gif-live"},
+       "shm refused", "null"},
       {"gif, frozen", [](FakeApp&) {}, true, std::nullopt,
-       {"monitors", "capture", "show overlay", "focus overlay", "emit tavimor:gif-start"}, std::nullopt, std::nullopt},
+       {"monitors", "capture", "backdrop overlay 64x48", "show overlay", "focus overlay", "emit tavimor:gif-start"},
+       std::nullopt, std::nullopt},
       {"selector closed, still taken", [](FakeApp& a) { a.windows.erase("overlay"); }, false, std::nullopt,
        {"monitors", "capture"}, std::nullopt, std::nullopt},
       {"selector closed, capture fails: still logged",
@@ -95,12 +104,14 @@ TEST(StartSelection, FollowsTheLiveFallbackAndTheWindowFailures) {
        },
        true, std::nullopt, {"monitors"}, "no monitors found", std::nullopt},
       {"selector already shown: not hidden first", [](FakeApp& a) { a.windows["overlay"] = true; }, false,
-       std::nullopt, {"monitors", "capture", "show overlay", "focus overlay", "emit tavimor:frozen"}, std::nullopt,
-       std::nullopt},
+       std::nullopt,
+       {"monitors", "capture", "backdrop overlay 64x48", "show overlay", "focus overlay", "emit tavimor:frozen"},
+       std::nullopt, std::nullopt},
       {"show fails", [](FakeApp& a) { a.show_error = "show refused"; }, false, "show refused",
-       {"monitors", "capture", "show overlay"}, std::nullopt, std::nullopt},
+       {"monitors", "capture", "backdrop overlay 64x48", "show overlay"}, std::nullopt, std::nullopt},
       {"focus fails: stays shown, no event", [](FakeApp& a) { a.focus_error = "focus refused"; }, false,
-       "focus refused", {"monitors", "capture", "show overlay", "focus overlay"}, std::nullopt, std::nullopt},
+       "focus refused", {"monitors", "capture", "backdrop overlay 64x48", "show overlay", "focus overlay"},
+       std::nullopt, std::nullopt},
       {"live, emit fails", [](FakeApp& a) {
          a.emit_error = "page gone";
          a.screen.monitor_list.clear();

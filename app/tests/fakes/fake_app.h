@@ -61,7 +61,10 @@ class FakeApp : public AppHandle {
   // label -> visible; a label missing here is a closed window.
   std::map<std::string, bool, std::less<>> windows{{"main", true}, {"overlay", false}, {"editor", false}};
   std::string focused;
-  std::vector<std::string> calls;  // "show overlay", "hide overlay", "focus overlay", "emit tavimor:frozen"
+  // "show overlay", "hide overlay", "focus overlay", "emit tavimor:frozen",
+  // "backdrop overlay 40x30", "backdrop overlay none"
+  std::vector<std::string> calls;
+  std::map<std::string, RgbaImage, std::less<>> backdrops;  // until the window is hidden
   std::vector<SentEvent> events;
   std::optional<std::string> emit_error, show_error, focus_error, hide_error, tray_error;
   std::optional<TrayOptions> tray;
@@ -91,6 +94,7 @@ class FakeApp : public AppHandle {
   Status hide_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   bool window_visible(std::string_view label) override;
+  void set_backdrop(std::string_view label, RgbaImage image) override;
   Status emit(std::string_view event, std::string payload_json) override;
   HotkeyService& hotkeys() override { return hotkey_service; }
   AutostartService& autostart() override { return autostart_service; }

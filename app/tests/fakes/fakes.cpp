@@ -74,7 +74,19 @@ Status FakeApp::hide_window(std::string_view label) {
   const auto it = windows.find(label);
   if (it == windows.end()) return err("window not found");
   it->second = false;
+  backdrops.erase(std::string(label));
   return {};
+}
+
+void FakeApp::set_backdrop(std::string_view label, RgbaImage image) {
+  const bool none = image.pixels.empty();
+  calls.push_back("backdrop " + std::string(label) + " " +
+                  (none ? std::string("none") : std::to_string(image.width) + "x" + std::to_string(image.height)));
+  if (none) {
+    backdrops.erase(std::string(label));
+  } else {
+    backdrops[std::string(label)] = std::move(image);
+  }
 }
 
 Status FakeApp::focus_window(std::string_view label) {

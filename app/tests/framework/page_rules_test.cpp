@@ -88,3 +88,43 @@ TEST(BridgeReply, MarksValueAndErrorApart) {
 
 }  // namespace
 }  // namespace tavimor
+
+namespace tavimor {
+namespace {
+
+// The script's two string literals, read back with a JSON parser (a literal
+// with only \" \\ and \u escapes is a JSON string too), must give the event
+// and payload unchanged, and nothing may follow but the closing of the call.
+TEST(EventDelivery, CarriesAnyTextAsDataNeverAsCode) {
+  const std::string separators = "\xE2\x80\xA8|\xE2\x80\xA9";
+  const std::string payloads[] = {
+      R"({"path":"/home/me/a\"b\\c.png"})",
+      "\"\");alert(1);(\"",
+      "line\nbreak\ttab\x01\x1f end",
+      separators + " and a plain \xE2\x80\xA7 and \xE2\x82\xAC",
+      "</script><script>alert(1)</script>",
+      "",
+      std::string(70000, 'A') + "\"",
+  };
+  for (const std::string& payload : payloads) {
+    SCOPED_TRACE(payload.substr(0, 40));
+    const std::string script = event_delivery_script("tavimor:frozen", payload);
+    const std::string head = "window.__TAVIMOR__.__deliver(";
+    ASSERT_EQ(script.rfind(head, 0), 0u);
+    ASSERT_EQ(script.substr(script.size() - 2), ");");
+    const std::string args = script.substr(head.size(), script.size() - head.size() - 2);
+    // The array of both literals is valid JSON only if each literal is closed
+    // exactly where the writer meant it to be.
+    const auto parsed = nlohmann::json::parse("[" + args + "]", nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << args.substr(0, 200);
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_EQ(parsed[0], "tavimor:frozen");
+    EXPECT_EQ(parsed[1].get<std::string>(), payload);
+    EXPECT_EQ(args.find("\xE2\x80\xA8"), std::string::npos);
+    EXPECT_EQ(args.find("\xE2\x80\xA9"), std::string::npos);
+    EXPECT_EQ(args.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tavimor

@@ -46,5 +46,24 @@ TEST(ScreenPixels, ReorderToOpaqueRgbaRowByRow) {
   }
 }
 
+// Cairo's 32-bit pixels on a little-endian machine: blue, green, red, alpha.
+TEST(ScreenPixels, RgbaBecomesCairoByteOrderInPlace) {
+  std::vector<uint8_t> pixels;
+  for (uint32_t i = 0; i < 37; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i);
+    pixels.insert(pixels.end(), {v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2), 0xFF});
+  }
+  pixels.insert(pixels.end(), {9, 9, 9, 9});  // past the count: untouched
+  rgba_to_bgra_opaque(pixels.data(), 37);
+  for (uint32_t i = 0; i < 37; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i);
+    ASSERT_EQ(pixels[4 * i], v + 2);
+    ASSERT_EQ(pixels[4 * i + 1], v + 1);
+    ASSERT_EQ(pixels[4 * i + 2], v);
+    ASSERT_EQ(pixels[4 * i + 3], 0xFF);
+  }
+  EXPECT_EQ(pixels[4 * 37], 9);
+}
+
 }  // namespace
 }  // namespace tavimor
