@@ -121,4 +121,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole file's bytes as text; empty when it cannot be read.
+std::string read_all(const std::filesystem::path& path);
+
 }  // namespace tavimor::fakes

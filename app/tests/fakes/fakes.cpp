@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "fakes/fake_app.h"
@@ -113,6 +115,11 @@ Status FakeApp::create_tray(TrayOptions entry) {
   if (tray_error) return err(*tray_error);
   tray = std::move(entry);
   return {};
+}
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace tavimor::fakes
