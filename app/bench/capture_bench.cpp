@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "capture/frozen_capture.h"
+#include "capture/gif_recorder.h"
 #include "capture/png_codec.h"
 #include "capture/selection.h"
 #include "platform/clipboard_gtk.h"
@@ -300,6 +301,8 @@ class NoWaitClock : public Clock {
  public:
   LocalDateTime now() override { return real_.now(); }
   void sleep_ms(unsigned) override {}
+  int64_t steady_us() override { return real_.steady_us(); }
+  void sleep_us(int64_t) override {}
 
  private:
   LinuxClock real_;
@@ -359,13 +362,17 @@ class KeepingClipboard : public Clipboard {
 
 class BenchApp : public AppHandle {
  public:
-  BenchApp(Screen& screen, Clipboard& clipboard, const fs::path& root)
-      : folders_(root), services_{screen, clipboard, folders_, launcher_, clock_, secrets_} {}
+  // The clock waits for real only when `real_waits` is set.
+  BenchApp(Screen& screen, Clipboard& clipboard, const fs::path& root, bool real_waits = false)
+      : folders_(root),
+        services_{screen, clipboard, folders_, launcher_, real_waits ? static_cast<Clock&>(real_clock_) : clock_,
+                  secrets_} {}
   bool has_window(std::string_view label) override { return label == "main" || label == "overlay"; }
   Status show_window(std::string_view) override { return {}; }
   Status hide_window(std::string_view) override { return {}; }
   Status focus_window(std::string_view) override { return {}; }
   bool window_visible(std::string_view) override { return false; }
+  void set_backdrop(std::string_view, RgbaImage image) override { benchmark::DoNotOptimize(image.pixels.data()); }
   Status emit(std::string_view, std::string payload) override {
     benchmark::DoNotOptimize(payload.data());
     return {};
@@ -382,6 +389,7 @@ class BenchApp : public AppHandle {
   TempFolders folders_;
   NoLauncher launcher_;
   NoWaitClock clock_;
+  LinuxClock real_clock_;
   NoSecrets secrets_;
   NoHotkeys hotkeys_;
   NoAutostart autostart_;
@@ -410,6 +418,50 @@ void BM_StartSelection(benchmark::State& state) {
   state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - rss_start;
 }
 
+// Keeps the commands' log lines out of the report while alive.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    close(null_fd);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// A GIF of a whole 1920 x 1080 monitor showing the fixture, with the real
+// pauses (200 ms, then 100 ms after each of the 30 captures): the time from
+// the call to the answer, of which 3.2 s are those pauses.
+void BM_FinishGifFullMonitor(benchmark::State& state) {
+  XServer& server = desktops().of(0);
+  if (!ready(state, server)) return;
+  ScreenX11 screen([&] { return server.display; });
+  KeepingClipboard clipboard;
+  const fs::path root = fs::temp_directory_path() / ("tavimor-bench-gif-" + std::to_string(getpid()));
+  BenchApp app(screen, clipboard, root, true);
+  QuietStderr quiet;
+  for (auto _ : state) {
+    auto snap = finish_gif(app, 0, 0, server.shown.width, server.shown.height, std::nullopt);
+    if (!snap) {
+      state.SkipWithError(snap.error().c_str());
+      break;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 void BM_FinishSelectionNoWait(benchmark::State& state) {
   XServer& server = desktops().of(state.range(0));
   if (!ready(state, server)) return;
@@ -427,11 +479,7 @@ void BM_FinishSelectionNoWait(benchmark::State& state) {
   const fs::path root = fs::temp_directory_path() / ("tavimor-bench-snap-" + std::to_string(getpid()));
   BenchApp app(screen, clipboard, root);
   // Each snap logs two lines; keep them out of the report.
-  std::fflush(stderr);
-  const int saved_stderr = dup(2);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  dup2(null_fd, 2);
-  close(null_fd);
+  QuietStderr quiet;
   reset_peak_rss();
   const double rss_start = peak_rss_mib();
   for (auto _ : state) {
@@ -442,9 +490,6 @@ void BM_FinishSelectionNoWait(benchmark::State& state) {
     }
   }
   state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - rss_start;
-  std::fflush(stderr);
-  dup2(saved_stderr, 2);
-  close(saved_stderr);
   std::error_code ec;
   fs::remove_all(root, ec);
 }
@@ -468,6 +513,7 @@ BENCHMARK(BM_EncodePngLibspng)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_FinishSelectionNoWait)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_FinishGifFullMonitor)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavimor

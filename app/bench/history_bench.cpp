@@ -44,6 +44,8 @@ struct Unused : Screen, Clipboard, Launcher, Clock {
   Status open_folder(const fs::path&) override { return err("unused"); }
   LocalDateTime now() override { return {}; }
   void sleep_ms(unsigned) override {}
+  int64_t steady_us() override { return 0; }
+  void sleep_us(int64_t) override {}
 };
 
 // A data home with `rows` snaps whose files exist, each with a link and a sealed token.

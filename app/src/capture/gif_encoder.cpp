@@ -84,27 +84,58 @@ void put_frame(std::vector<uint8_t>& out, uint32_t width, uint32_t height, const
   out.push_back(0);
 }
 
-}  // namespace
-
-Result<std::vector<uint8_t>> encode_gif(uint32_t width, uint32_t height, std::span<const RgbaImage> frames,
-                                        int sample_factor) {
+Status size_check(uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
     return err("GIF frames must be 1 to 65535 pixels wide and high, not " + std::to_string(width) + "x" +
                std::to_string(height));
   }
-  const size_t frame_bytes = size_t{width} * height * 4;
-  for (const RgbaImage& f : frames) {
-    if (f.width != width || f.height != height || f.pixels.size() != frame_bytes) {
-      return err("GIF frame of " + std::to_string(f.width) + "x" + std::to_string(f.height) + " in a " +
-                 std::to_string(width) + "x" + std::to_string(height) + " animation");
-    }
+  return {};
+}
+
+Status frame_check(const RgbaImage& f, uint32_t width, uint32_t height) {
+  if (f.width != width || f.height != height || f.pixels.size() != size_t{width} * height * 4) {
+    return err("GIF frame of " + std::to_string(f.width) + "x" + std::to_string(f.height) + " in a " +
+               std::to_string(width) + "x" + std::to_string(height) + " animation");
   }
-  std::vector<uint8_t> out;
-  out.reserve(64 + frames.size() * (frame_bytes / 4 + 1024));
-  put_header(out, width, height);
-  for (const RgbaImage& f : frames) put_frame(out, width, height, quantize_frame(f, sample_factor));
-  out.push_back(0x3B);
-  return out;
+  return {};
+}
+
+}  // namespace
+
+GifWriter::GifWriter(uint32_t width, uint32_t height, int sample_factor)
+    : width_(width), height_(height), sample_factor_(sample_factor) {
+  out_.reserve(size_t{64} + size_t{width} * height);  // the header and about a frame
+  put_header(out_, width, height);
+}
+
+Result<GifWriter> GifWriter::open(uint32_t width, uint32_t height, int sample_factor) {
+  if (auto ok = size_check(width, height); !ok) return err(ok.error());
+  return GifWriter(width, height, sample_factor);
+}
+
+Status GifWriter::add(const RgbaImage& frame) {
+  if (auto ok = frame_check(frame, width_, height_); !ok) return ok;
+  put_frame(out_, width_, height_, quantize_frame(frame, sample_factor_));
+  ++frames_;
+  return {};
+}
+
+std::vector<uint8_t> GifWriter::finish() && {
+  out_.push_back(0x3B);
+  return std::move(out_);
+}
+
+Result<std::vector<uint8_t>> encode_gif(uint32_t width, uint32_t height, std::span<const RgbaImage> frames,
+                                        int sample_factor) {
+  // Every frame is checked before any is encoded.
+  if (auto ok = size_check(width, height); !ok) return err(ok.error());
+  for (const RgbaImage& f : frames) {
+    if (auto ok = frame_check(f, width, height); !ok) return err(ok.error());
+  }
+  auto writer = GifWriter::open(width, height, sample_factor);
+  if (!writer) return err(writer.error());
+  for (const RgbaImage& f : frames) (void)writer->add(f);
+  return std::move(*writer).finish();
 }
 
 }  // namespace tavimor

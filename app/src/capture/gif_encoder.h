@@ -15,4 +15,25 @@ namespace tavimor {
 Result<std::vector<uint8_t>> encode_gif(uint32_t width, uint32_t height, std::span<const RgbaImage> frames,
                                         int sample_factor);
 
+// The same file built one frame at a time, so that the work can be spread
+// over a recording; only the encoded bytes are held.
+class GifWriter {
+ public:
+  // Refuses a size that a GIF cannot hold, with encode_gif's text.
+  static Result<GifWriter> open(uint32_t width, uint32_t height, int sample_factor);
+  // Refuses a frame of another size, with encode_gif's text.
+  Status add(const RgbaImage& frame);
+  size_t frames() const { return frames_; }
+  // The whole file, trailer included; the writer is spent.
+  std::vector<uint8_t> finish() &&;
+
+ private:
+  GifWriter(uint32_t width, uint32_t height, int sample_factor);
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  int sample_factor_ = 0;
+  size_t frames_ = 0;
+  std::vector<uint8_t> out_;
+};
+
 }  // namespace tavimor

@@ -1,6 +1,7 @@
 #include "capture/gif_recorder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 constexpr uint32_t kMinSide = 10;
 constexpr unsigned kHideWaitMs = 200;
 constexpr int kAttempts = 30;
-constexpr unsigned kAttemptWaitMs = 100;
+constexpr int64_t kAttemptWaitUs = 100'000;
 constexpr float kMaxWidth = 480.0f;
 constexpr int kSampleFactor = 10;
 
@@ -38,24 +39,34 @@ RgbaView cut(const RgbaImage& capture, const PixelRect& rect) {
   return v;
 }
 
-// Captures `attempts` times, keeping only each capture's scaled cut.
-std::vector<RgbaImage> record(Screen& screen, Clock& clock, const Monitor& monitor, const PixelRect& rect,
-                              FrameSize size) {
-  std::vector<RgbaImage> frames;
-  frames.reserve(kAttempts);
+struct Recording {
+  size_t frames = 0;
+  RgbaImage first;  // for the clipboard
+};
+
+// Captures `attempts` times, 100 ms apart from the end of one capture to the
+// start of the next. The cut, resize and encoding of each frame are done
+// inside that pause, so that little is left to do once the last pause is
+// over; only the first frame is kept whole, for the clipboard, and each full
+// capture is handed back before the next. Without a writer (the size cannot
+// be encoded) the frames are only counted.
+Recording record(Screen& screen, Clock& clock, const Monitor& monitor, const PixelRect& rect, FrameSize size,
+                 GifWriter* writer) {
+  Recording rec;
   for (int i = 0; i < kAttempts; ++i) {
-    {
-      Result<RgbaImage> capture = screen.capture(monitor);
-      if (!capture) {
-        log_line("gif frame " + std::to_string(i) + " dropped: " + capture.error());
-      } else {
-        frames.push_back(resize_triangle(cut(*capture, rect), size.width, size.height));
-        screen.recycle(std::move(*capture));
-      }
-    }  // the full capture is handed back before the pause
-    clock.sleep_ms(kAttemptWaitMs);
+    Result<RgbaImage> capture = screen.capture(monitor);
+    const int64_t pause_start = clock.steady_us();
+    if (!capture) {
+      log_line("gif frame " + std::to_string(i) + " dropped: " + capture.error());
+    } else {
+      RgbaImage frame = resize_triangle(cut(*capture, rect), size.width, size.height);
+      screen.recycle(std::move(*capture));
+      if (writer != nullptr) (void)writer->add(frame);
+      if (rec.frames++ == 0) rec.first = std::move(frame);
+    }
+    clock.sleep_us(kAttemptWaitUs - (clock.steady_us() - pause_start));
   }
-  return frames;
+  return rec;
 }
 
 // Offers the first frame on the clipboard; answers whether that worked.
@@ -118,13 +129,12 @@ Result<Snap> finish_gif(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32
   }
   const FrameSize size = gif_frame_size(rect.width, rect.height);
 
-  std::vector<RgbaImage> frames = record(svc.screen, svc.clock, monitor, rect, size);
-  if (frames.empty()) return err("screen recording failed");
-
-  Result<std::vector<uint8_t>> gif = encode_gif(size.width, size.height, frames, kSampleFactor);
-  if (!gif) return err(gif.error());
-  log_line("gif " + std::to_string(frames.size()) + " frames, " + std::to_string(gif->size() / 1024) + "KB");
-  frames.resize(1);  // only the first frame is still needed, for the clipboard
+  auto writer = GifWriter::open(size.width, size.height, kSampleFactor);
+  Recording rec = record(svc.screen, svc.clock, monitor, rect, size, writer ? &*writer : nullptr);
+  if (rec.frames == 0) return err("screen recording failed");
+  if (!writer) return err(writer.error());
+  std::vector<uint8_t> gif = std::move(*writer).finish();
+  log_line("gif " + std::to_string(rec.frames) + " frames, " + std::to_string(gif.size() / 1024) + "KB");
 
   const LocalDateTime name_time = svc.clock.now();
   Result<std::filesystem::path> base = resolve_save_folder(svc.folders, save_dir);
@@ -132,13 +142,13 @@ Result<Snap> finish_gif(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32
   Result<std::filesystem::path> month = month_dir(*base, name_time);
   if (!month) return err(month.error());
   const std::string name = snap_file_name(name_time, "gif");
-  Result<std::filesystem::path> path = write_new_snap_file(*month, name, *gif);
+  Result<std::filesystem::path> path = write_new_snap_file(*month, name, gif);
   if (!path) return err("save failed (" + path_text(*month / name) + "): " + path.error());
-  gif->clear();
-  gif->shrink_to_fit();
+  gif.clear();
+  gif.shrink_to_fit();
 
   Snap snap;
-  snap.clipboard = copy_first_frame(svc.clipboard, frames.front());
+  snap.clipboard = copy_first_frame(svc.clipboard, rec.first);
   snap.path = path_text(*path);
   snap.created_at = rfc3339(svc.clock.now());
   snap.width = size.width;

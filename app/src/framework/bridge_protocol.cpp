@@ -31,8 +31,20 @@ std::string option_text(const nlohmann::json& options, std::string_view key) {
   return (it != options.end() && it->is_string()) ? it->get<std::string>() : std::string();
 }
 
-std::string bridge_value(std::string_view json_text) { return "1" + std::string(json_text); }
-std::string bridge_error(std::string_view text) { return "0" + std::string(text); }
+namespace {
+
+std::string marked(char mark, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  out.push_back(mark);
+  out.append(text);
+  return out;
+}
+
+}  // namespace
+
+std::string bridge_value(std::string_view json_text) { return marked('1', json_text); }
+std::string bridge_error(std::string_view text) { return marked('0', text); }
 
 namespace {
 

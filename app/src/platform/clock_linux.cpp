@@ -26,8 +26,17 @@ LocalDateTime LinuxClock::now() {
   return local_time_of(ts);
 }
 
-void LinuxClock::sleep_ms(unsigned ms) {
-  timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
+void LinuxClock::sleep_ms(unsigned ms) { sleep_us(int64_t{ms} * 1000); }
+
+int64_t LinuxClock::steady_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+void LinuxClock::sleep_us(int64_t us) {
+  if (us <= 0) return;
+  timespec left{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

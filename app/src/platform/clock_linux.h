@@ -13,6 +13,8 @@ class LinuxClock : public Clock {
  public:
   LocalDateTime now() override;
   void sleep_ms(unsigned ms) override;
+  int64_t steady_us() override;
+  void sleep_us(int64_t us) override;
 };
 
 }  // namespace tavimor

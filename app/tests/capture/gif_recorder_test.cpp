@@ -185,6 +185,28 @@ TEST_F(Recorder, FailedAttemptsAreLoggedAndSkipped) {
   EXPECT_EQ(gif->frames.size(), 28u);
 }
 
+// Each frame is encoded in the pause after its capture; the work shortens
+// the sleep, so the pause still lasts 100 ms, and never below nothing.
+TEST_F(Recorder, EncodesEachFrameInsideThePauseThatFollowsIt) {
+  for (const auto& [work_us, pause_ms] : {std::pair<int64_t, unsigned>{7000, 93}, {120000, 0}}) {
+    SCOPED_TRACE(work_us);
+    TempDir dir;
+    FakeApp a;
+    a.folders.pictures_dir = dir.path();
+    a.clock.work_us = work_us;
+    CaptureStderr();
+    auto snap = finish_gif(a, 0, 0, 20, 20, std::nullopt);
+    GetCapturedStderr();
+    ASSERT_TRUE(snap.ok()) << snap.error();
+    std::vector<unsigned> want{200};
+    if (pause_ms > 0) want.insert(want.end(), 30, pause_ms);
+    EXPECT_EQ(a.clock.sleeps, want);
+    const auto gif = testing::decode_gif(read(std::filesystem::path(snap->path)));
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->frames.size(), 30u);
+  }
+}
+
 TEST_F(Recorder, FailuresBeforeAndDuringRecordingAnswerTheirText) {
   struct Case {
     const char* name;

@@ -79,8 +79,24 @@ class FakeClock : public Clock {
     if (trace) trace->push_back("now");
     return time;
   }
-  void sleep_ms(unsigned ms) override {
-    if (trace) trace->push_back("sleep " + std::to_string(ms));
+  void sleep_ms(unsigned ms) override { sleep_us(int64_t{ms} * 1000); }
+  // Steady time moves by the sleeps, and by `work_us` at every reading (work
+  // done between two readings).
+  int64_t steady = 0;
+  int64_t work_us = 0;
+  int64_t steady_us() override {
+    steady += work_us;
+    return steady;
+  }
+  // Recorded in whole milliseconds when whole ("sleep 100"), else "sleep 92.5".
+  void sleep_us(int64_t us) override {
+    if (us <= 0) return;
+    steady += us;
+    const auto ms = static_cast<unsigned>(us / 1000);
+    if (trace) {
+      trace->push_back(us % 1000 == 0 ? "sleep " + std::to_string(ms)
+                                      : "sleep " + std::to_string(ms) + "." + std::to_string(us % 1000 / 100));
+    }
     slept_ms += ms;
     sleeps.push_back(ms);
   }
