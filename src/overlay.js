@@ -38,11 +38,12 @@ function setTip(text, background) {
 // The selection ends: the still is taken off the page before the back end
 // hides the window, so the page's last picture, which the window shows first
 // when it appears again, holds no outdated still. The back end paints each
-// new still beneath the page itself. A frame is on screen once the next one
-// has begun, so this waits for the third frame; a page that is not drawn
-// at all waits LEAVE_WAIT_MS instead.
-const LEAVE_FRAMES = 3;
-const LEAVE_WAIT_MS = 250;
+// new still beneath the page itself. The page draws its next frame only once
+// the one before is on screen, so the second frame callback means that the
+// picture without the still is shown. A page that is not drawn at all gets
+// no frame callbacks; it waits LEAVE_WAIT_MS instead.
+const LEAVE_FRAMES = 2;
+const LEAVE_WAIT_MS = 500;
 function leaveStill() {
   if (frozen.style.display === 'none') return Promise.resolve();
   hide(frozen);
