@@ -50,7 +50,12 @@ for p in "400 260" "550 350" "700 450"; do xdotool mousemove $p; sleep 0.05; don
 dims() { tavctl eval overlay 'return document.getElementById("dims").textContent'; }
 dims_shows() { [[ "$(dims)" == '"400 × 250px"' ]]; }
 retry 5 dims_shows || fail "size read-out: $(dims)"
-sleep 0.5 # let the web view paint the drag before the screenshot
+# The screenshot once the web view has painted the whole drag: the
+# rectangle's blue border just left of the region.
+rect_on_screen() {
+  [[ "$(import -window root -crop 1x1+298+440 -depth 8 txt:- 2>/dev/null | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')" == "90 169 255" ]]
+}
+retry 10 rect_on_screen || echo "note: the web view has not painted the rectangle yet" >&2
 import -window root "$art/selector-mid-drag.png"
 xdotool mouseup 1
 
