@@ -203,7 +203,8 @@ Status GtkApp::hide_window(std::string_view label) {
 
 void GtkApp::set_backdrop(std::string_view label, RgbaImage image) {
   AppWindow* w = live(label);
-  if (w == nullptr) return;
+  // Only a transparent window's page lets a backdrop show through.
+  if (w == nullptr || !w->entry.transparent) return;
   if (image.pixels.empty() && w->backdrop.empty()) return;
   w->backdrop.set(std::move(image));
   gtk_widget_queue_draw(w->window);
