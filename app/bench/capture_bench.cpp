@@ -8,7 +8,6 @@
 //                       capture, crop, PNG file, PNG and BMP on the clipboard,
 //                       history row
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 // Xlib's macro would shadow the project's Status type.
 #undef Status
 #include <benchmark/benchmark.h>
@@ -16,7 +15,6 @@
 #include <gtk/gtk.h>
 #include <png.h>
 #include <spng.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,8 +35,7 @@
 #include "platform/clipboard_gtk.h"
 #include "platform/clock_linux.h"
 #include "platform/screen_x11.h"
-
-extern char** environ;
+#include "virtual_x_server.h"
 
 namespace tavimor {
 namespace {
@@ -66,71 +63,16 @@ RgbaImage load_png(const std::string& path) {
 
 // A virtual X server whose root window shows a fixture.
 struct XServer {
-  pid_t pid = -1;
-  std::string name;
-  Display* display = nullptr;
+  testing::VirtualXServer server;
   RgbaImage shown;
 
-  XServer(uint32_t width, uint32_t height, const char* fixture) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its display number and a line feed once it is ready.
-    std::string number;
-    char c = 0;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (number.empty()) return;
-    name = ":" + number;
-    display = XOpenDisplay(name.c_str());
-    if (!display) return;
+  XServer(uint32_t width, uint32_t height, const char* fixture) : server(width, height, {"-noreset"}) {
+    if (!display()) return;
     shown = load_png(std::string(TAVIMOR_FIXTURES) + "/" + fixture);
-    show(shown);
+    server.show(shown);
   }
-  ~XServer() {
-    if (display) XCloseDisplay(display);
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  // The picture becomes the root window's background.
-  void show(const RgbaImage& img) {
-    const int scr = DefaultScreen(display);
-    const Window root = RootWindow(display, scr);
-    char* data = static_cast<char*>(std::malloc(img.pixels.size()));
-    for (size_t i = 0; i < img.pixels.size(); i += 4) {
-      data[i] = static_cast<char>(img.pixels[i + 2]);
-      data[i + 1] = static_cast<char>(img.pixels[i + 1]);
-      data[i + 2] = static_cast<char>(img.pixels[i]);
-      data[i + 3] = 0;
-    }
-    XImage* ximg = XCreateImage(display, DefaultVisual(display, scr), 24, ZPixmap, 0, data, img.width, img.height, 32, 0);
-    const Pixmap pixmap = XCreatePixmap(display, root, img.width, img.height, 24);
-    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    XPutImage(display, pixmap, gc, ximg, 0, 0, 0, 0, img.width, img.height);
-    XSetWindowBackgroundPixmap(display, root, pixmap);
-    XClearWindow(display, root);
-    XFreeGC(display, gc);
-    XFreePixmap(display, pixmap);
-    XDestroyImage(ximg);
-    XSync(display, False);
-  }
+  Display* display() const { return server.display(); }
+  const std::string& name() const { return server.name(); }
 };
 
 struct Desktops {
@@ -172,7 +114,7 @@ size_t libpng_default_size(const RgbaImage& img) {
 void label_size(benchmark::State& state) { state.SetLabel(state.range(0) == 0 ? "1920x1080" : "3840x2160"); }
 
 bool ready(benchmark::State& state, XServer& server) {
-  if (!server.display || server.shown.width == 0) {
+  if (!server.display() || server.shown.width == 0) {
     state.SkipWithError("no virtual X server or fixture");
     return false;
   }
@@ -183,7 +125,7 @@ void BM_CaptureFrozen(benchmark::State& state) {
   XServer& server = desktops().of(state.range(0));
   if (!ready(state, server)) return;
   label_size(state);
-  ScreenX11 screen([&] { return server.display; });
+  ScreenX11 screen([&] { return server.display(); });
   // The screen must show the fixture pixel for pixel.
   auto check = screen.capture({0, 0, server.shown.width, server.shown.height});
   if (!check || check->pixels != server.shown.pixels) {
@@ -214,7 +156,7 @@ void BM_ScreenCapture(benchmark::State& state) {
   XServer& server = desktops().of(state.range(0));
   if (!ready(state, server)) return;
   label_size(state);
-  ScreenX11 screen([&] { return server.display; });
+  ScreenX11 screen([&] { return server.display(); });
   reset_peak_rss();
   const double rss_start = peak_rss_mib();
   for (auto _ : state) {
@@ -277,7 +219,7 @@ void BM_Scrot(benchmark::State& state) {
   if (!ready(state, server)) return;
   label_size(state);
   const fs::path file = fs::temp_directory_path() / ("tavimor-bench-scrot-" + std::to_string(getpid()) + ".png");
-  const std::string display = "DISPLAY=" + server.name;
+  const std::string display = "DISPLAY=" + server.name();
   std::vector<char*> env = {const_cast<char*>(display.c_str()), nullptr};
   std::string path = file.string();
   char scrot[] = "scrot", overwrite[] = "-o";
@@ -404,7 +346,7 @@ void BM_StartSelection(benchmark::State& state) {
   XServer& server = desktops().of(state.range(0));
   if (!ready(state, server)) return;
   label_size(state);
-  ScreenX11 screen([&] { return server.display; });
+  ScreenX11 screen([&] { return server.display(); });
   KeepingClipboard clipboard;
   BenchApp app(screen, clipboard, fs::temp_directory_path());
   reset_peak_rss();
@@ -446,7 +388,7 @@ class QuietStderr {
 void BM_FinishGifFullMonitor(benchmark::State& state) {
   XServer& server = desktops().of(0);
   if (!ready(state, server)) return;
-  ScreenX11 screen([&] { return server.display; });
+  ScreenX11 screen([&] { return server.display(); });
   KeepingClipboard clipboard;
   const fs::path root = fs::temp_directory_path() / ("tavimor-bench-gif-" + std::to_string(getpid()));
   BenchApp app(screen, clipboard, root, true);
@@ -466,9 +408,9 @@ void BM_FinishSelectionNoWait(benchmark::State& state) {
   XServer& server = desktops().of(state.range(0));
   if (!ready(state, server)) return;
   label_size(state);
-  ScreenX11 screen([&] { return server.display; });
+  ScreenX11 screen([&] { return server.display(); });
   // The real clipboard when GTK can open the same server.
-  setenv("DISPLAY", server.name.c_str(), 1);
+  setenv("DISPLAY", server.name().c_str(), 1);
   static const bool gtk = gtk_init_check(nullptr, nullptr);
   ClipboardGtk gtk_clipboard;
   KeepingClipboard plain_clipboard;

@@ -1,25 +1,18 @@
 // The X11 screen against real virtual X servers (Xvfb): one with MIT-SHM and
 // RandR, one without either, so both capture paths and the monitor fallback
 // run. Skipped where Xvfb is not installed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/screen_x11.h"
+#include "virtual_x_server.h"
 
 // Last: Xlib's macros (Status, None, ...) clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #undef Status
-
-extern char** environ;
 
 namespace tavimor {
 namespace {
@@ -35,75 +28,20 @@ void pattern(uint32_t x, uint32_t y, uint8_t out[4]) {
   out[3] = 0xff;
 }
 
+// A virtual X server whose root window shows the pattern.
 class Xvfb {
  public:
-  explicit Xvfb(const std::vector<std::string>& extra) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
-                                     "-nolisten", "tcp"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its display number and a line feed once it is ready.
-    std::string number;
-    char c = 0;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (number.empty()) return;
-    const std::string name = ":" + number;
-    display_ = XOpenDisplay(name.c_str());
-    if (display_) paint();
-  }
-  ~Xvfb() {
-    if (display_) XCloseDisplay(display_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+  explicit Xvfb(const std::vector<std::string>& extra) : server_(kWidth, kHeight, extra) {
+    RgbaImage image{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4)};
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) pattern(x, y, &image.pixels[(size_t{y} * kWidth + x) * 4]);
     }
+    server_.show(image);
   }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-  Display* display() const { return display_; }
+  Display* display() const { return server_.display(); }
 
  private:
-  // The pattern becomes the root window's background.
-  void paint() {
-    const int scr = DefaultScreen(display_);
-    const Window root = RootWindow(display_, scr);
-    char* data = static_cast<char*>(std::malloc(size_t{kWidth} * kHeight * 4));
-    for (uint32_t y = 0; y < kHeight; ++y) {
-      for (uint32_t x = 0; x < kWidth; ++x) {
-        uint8_t rgba[4];
-        pattern(x, y, rgba);
-        char* p = data + (size_t{y} * kWidth + x) * 4;
-        p[0] = static_cast<char>(rgba[2]), p[1] = static_cast<char>(rgba[1]), p[2] = static_cast<char>(rgba[0]);
-        p[3] = 0;
-      }
-    }
-    XImage* image = XCreateImage(display_, DefaultVisual(display_, scr), 24, ZPixmap, 0, data, kWidth, kHeight, 32, 0);
-    const Pixmap pixmap = XCreatePixmap(display_, root, kWidth, kHeight, 24);
-    const GC gc = XCreateGC(display_, pixmap, 0, nullptr);
-    XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, kWidth, kHeight);
-    XSetWindowBackgroundPixmap(display_, root, pixmap);
-    XClearWindow(display_, root);
-    XFreeGC(display_, gc);
-    XFreePixmap(display_, pixmap);
-    XDestroyImage(image);
-    XSync(display_, False);
-  }
-
-  pid_t pid_ = -1;
-  Display* display_ = nullptr;
+  testing::VirtualXServer server_;
 };
 
 // The monitor's pixels as the screen shows them; black beyond the screen.
@@ -144,7 +82,7 @@ void expect_captures(ScreenX11& screen) {
   EXPECT_FALSE(screen.capture({0, 0, 0, 10}).ok());
 }
 
-bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+using testing::have_xvfb;
 
 TEST(ScreenX11, ListsTheRandrMonitorAndCapturesThroughSharedMemory) {
   if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed";

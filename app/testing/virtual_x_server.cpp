@@ -1,0 +1,81 @@
+#include "virtual_x_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+// Last: Xlib's macros (Status, None, ...) clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace tavimor::testing {
+
+VirtualXServer::VirtualXServer(uint32_t width, uint32_t height, const std::vector<std::string>& extra) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                   "-nolisten", "tcp"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  // The server writes its display number and a line feed once it is ready.
+  std::string number;
+  char c = 0;
+  while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  close(fds[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  display_ = XOpenDisplay(name_.c_str());
+}
+
+VirtualXServer::~VirtualXServer() {
+  if (display_) XCloseDisplay(display_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void VirtualXServer::show(const RgbaImage& image) {
+  if (!display_) return;
+  const int scr = DefaultScreen(display_);
+  const Window root = RootWindow(display_, scr);
+  // 24-bit pixels as the server stores them: blue, green, red, unused.
+  char* data = static_cast<char*>(std::malloc(image.pixels.size()));
+  for (size_t i = 0; i < image.pixels.size(); i += 4) {
+    data[i] = static_cast<char>(image.pixels[i + 2]);
+    data[i + 1] = static_cast<char>(image.pixels[i + 1]);
+    data[i + 2] = static_cast<char>(image.pixels[i]);
+    data[i + 3] = 0;
+  }
+  XImage* ximage =
+      XCreateImage(display_, DefaultVisual(display_, scr), 24, ZPixmap, 0, data, image.width, image.height, 32, 0);
+  const Pixmap pixmap = XCreatePixmap(display_, root, image.width, image.height, 24);
+  const GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+  XPutImage(display_, pixmap, gc, ximage, 0, 0, 0, 0, image.width, image.height);
+  XSetWindowBackgroundPixmap(display_, root, pixmap);
+  XClearWindow(display_, root);
+  XFreeGC(display_, gc);
+  XFreePixmap(display_, pixmap);
+  XDestroyImage(ximage);  // frees `data` too
+  XSync(display_, False);
+}
+
+bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+}  // namespace tavimor::testing
