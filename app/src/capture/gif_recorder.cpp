@@ -21,7 +21,6 @@ namespace tavimor {
 namespace {
 
 constexpr uint32_t kMinSide = 10;
-constexpr unsigned kHideWaitMs = 200;
 constexpr int kAttempts = 30;
 constexpr int64_t kAttemptWaitUs = 100'000;
 constexpr float kMaxWidth = 480.0f;
@@ -111,14 +110,10 @@ Result<Snap> finish_gif(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32
   }
   log_line("gif x=" + std::to_string(x) + " y=" + std::to_string(y) + " w=" + std::to_string(w) +
            " h=" + std::to_string(h));
-  (void)cancel_selection(app);
+  const Result<Monitor> chosen = hide_selector_and_pick_monitor(app, x, y, w, h);
+  if (!chosen) return err(chosen.error());
+  const Monitor& monitor = *chosen;
   Services& svc = app.services();
-  svc.clock.sleep_ms(kHideWaitMs);
-
-  Result<std::vector<Monitor>> monitors = svc.screen.monitors();
-  if (!monitors) return err(monitors.error());
-  if (monitors->empty()) return err("no monitors found");
-  const Monitor monitor = (*monitors)[choose_monitor(*monitors, x, y, w, h)];
 
   PixelRect rect;
   {

@@ -3,12 +3,16 @@
 #include <string_view>
 
 #include "capture/frozen_capture.h"
+#include "capture/snap_region.h"
 #include "commands/events.h"
 #include "util/log.h"
 
 namespace tavimor {
 
 namespace {
+
+// Long enough for the compositor to take the hidden selector off the screen.
+constexpr unsigned kHideWaitMs = 200;
 
 // Both starts: the still first, then the selector, then the event that tells
 // the selector which mode it runs in. The selector window also gets the still
@@ -39,6 +43,16 @@ Status start_gif_selection(AppHandle& app) { return start(app, kEventGifStart, k
 Status cancel_selection(AppHandle& app) {
   if (app.has_window(kWindowOverlay)) (void)app.hide_window(kWindowOverlay);
   return {};
+}
+
+Result<Monitor> hide_selector_and_pick_monitor(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32_t h) {
+  (void)cancel_selection(app);
+  Services& services = app.services();
+  services.clock.sleep_ms(kHideWaitMs);
+  auto monitors = services.screen.monitors();
+  if (!monitors) return err(monitors.error());
+  if (monitors->empty()) return err("no monitors found");
+  return (*monitors)[choose_monitor(*monitors, x, y, w, h)];
 }
 
 }  // namespace tavimor

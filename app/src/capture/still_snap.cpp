@@ -17,13 +17,6 @@
 
 namespace tavimor {
 
-namespace {
-
-// Long enough for the compositor to take the hidden selector off the screen.
-constexpr unsigned kHideWaitMs = 200;
-
-}  // namespace
-
 Result<Snap> finish_selection(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32_t h,
                               const std::optional<std::string>& save_dir) {
   if (w < 2 || h < 2) {
@@ -32,19 +25,14 @@ Result<Snap> finish_selection(AppHandle& app, int32_t x, int32_t y, uint32_t w, 
   }
   log_line("selection x=" + std::to_string(x) + " y=" + std::to_string(y) + " w=" + std::to_string(w) +
            " h=" + std::to_string(h));
-  (void)cancel_selection(app);
+  const Result<Monitor> monitor = hide_selector_and_pick_monitor(app, x, y, w, h);
+  if (!monitor) return err(monitor.error());
   Services& services = app.services();
-  services.clock.sleep_ms(kHideWaitMs);
-
-  auto monitors = services.screen.monitors();
-  if (!monitors) return err(monitors.error());
-  if (monitors->empty()) return err("no monitors found");
-  const Monitor& monitor = (*monitors)[choose_monitor(*monitors, x, y, w, h)];
-  auto shot = services.screen.capture(monitor);
+  auto shot = services.screen.capture(*monitor);
   if (!shot) return err(shot.error());
 
   // The capture's own size bounds the crop.
-  const auto rect = region_on_monitor(Monitor{monitor.x, monitor.y, shot->width, shot->height}, x, y, w, h);
+  const auto rect = region_on_monitor(Monitor{monitor->x, monitor->y, shot->width, shot->height}, x, y, w, h);
   if (!rect || rect->width < 2 || rect->height < 2) {
     services.screen.recycle(std::move(*shot));
     return err("selection outside monitor (spanning monitors is a v0 limit)");
