@@ -43,9 +43,10 @@
 #                                 tavctl invoke NAME '{"k":1}' [--window L] | eval LABEL 'return ...'
 #                                 | windows | events
 #   wait_for_page LABEL [SECS=20] waits until that window's page has loaded with the bridge
-#   fake_handler MIME_TYPE NAME   makes a recording program the default handler of MIME_TYPE
-#                                 (e.g. inode/directory, x-scheme-handler/https); each launch
-#                                 appends its argument to the file it prints ($E2E_DIR/NAME.opened)
+#   fake_handler MIME_TYPE NAME [FIELD=%u]   makes a recording program the default handler of
+#                                 MIME_TYPE (e.g. inode/directory, x-scheme-handler/https); each
+#                                 launch appends its argument to the file it prints
+#                                 ($E2E_DIR/NAME.opened); FIELD %f hands it paths, not URIs
 #   retry SECS COMMAND...         runs COMMAND every 0.1 s until it succeeds; false after SECS
 #   pass MESSAGE / fail MESSAGE   ends the test
 
@@ -273,7 +274,7 @@ wait_for_page() { retry "${2:-20}" _e2e_page_ready "$1" || fail "page of window 
 # ---- helpers ------------------------------------------------------------------------
 
 fake_handler() {
-  local mime=$1 name=$2
+  local mime=$1 name=$2 field=${3:-%u}
   local apps=$XDG_DATA_HOME/applications record=$E2E_DIR/$name.opened
   mkdir -p "$apps"
   cat >"$E2E_DIR/$name.sh" <<EOS
@@ -285,7 +286,7 @@ EOS
 [Desktop Entry]
 Type=Application
 Name=e2e $name
-Exec=$E2E_DIR/$name.sh %u
+Exec=$E2E_DIR/$name.sh $field
 MimeType=$mime;
 NoDisplay=true
 EOS

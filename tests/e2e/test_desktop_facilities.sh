@@ -134,20 +134,12 @@ ask "no secret" secret-get upload-token
 ask ok secret-del upload-token
 
 # ---- opening a folder
-mkdir -p "$XDG_DATA_HOME/applications"
-cat >"$E2E_DIR/record-folder" <<'SH'
-#!/bin/sh
-printf '%s' "$1" > "$0.tmp" && mv "$0.tmp" "$0.out"
-SH
-chmod +x "$E2E_DIR/record-folder"
-printf '[Desktop Entry]\nType=Application\nName=Record\nExec=%s %%f\nMimeType=inode/directory;\n' \
-  "$E2E_DIR/record-folder" >"$XDG_DATA_HOME/applications/record-folder.desktop"
-printf '[Default Applications]\ninode/directory=record-folder.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+opened=$(fake_handler inode/directory folder %f)
 folder="$HOME/Pictures/Tavimor \$(touch pwned); 'x'"
 mkdir -p "$folder"
 ask ok "open-folder $folder"
-retry 10 test -e "$E2E_DIR/record-folder.out" || fail "the folder handler did not run"
-[[ "$(cat "$E2E_DIR/record-folder.out")" == "$folder" ]] || fail "handler got: $(cat "$E2E_DIR/record-folder.out")"
+retry 10 test -s "$opened" || fail "the folder handler did not run"
+[[ "$(cat "$opened")" == "$folder" ]] || fail "handler got: $(cat "$opened")"
 [[ ! -e pwned && ! -e "$HOME/pwned" ]] || fail "the path went through a shell"
 
 echo quit >&"$in_fd"

@@ -24,22 +24,13 @@ wait_for_page main
 icon=$(wait_tray)
 
 # "Open save folder" (the third item) opens the default save folder.
-mkdir -p "$XDG_DATA_HOME/applications"
-cat >"$E2E_DIR/record-folder" <<'SH'
-#!/bin/sh
-printf '%s' "$1" > "$0.tmp" && mv "$0.tmp" "$0.out"
-SH
-chmod +x "$E2E_DIR/record-folder"
-printf '[Desktop Entry]\nType=Application\nName=Record\nExec=%s %%f\nMimeType=inode/directory;\n' \
-  "$E2E_DIR/record-folder" >"$XDG_DATA_HOME/applications/record-folder.desktop"
-printf '[Default Applications]\ninode/directory=record-folder.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+opened=$(fake_handler inode/directory folder %f)
 xdotool mousemove --window "$icon" 4 4 click 3
 sleep 0.5
 xdotool key Down Down Down Return
 xdotool mousemove 1000 700
-retry 10 test -e "$E2E_DIR/record-folder.out" || fail "the save folder was not opened"
-[[ "$(cat "$E2E_DIR/record-folder.out")" == "$PICTURES/Tavimor" ]] \
-  || fail "opened: $(cat "$E2E_DIR/record-folder.out")"
+retry 10 test -s "$opened" || fail "the save folder was not opened"
+[[ "$(cat "$opened")" == "$PICTURES/Tavimor" ]] || fail "opened: $(cat "$opened")"
 
 # Held past the keyboard's repeat delay, the hotkey starts the selector once.
 overlay=$(wait_for_window "Tavimor Selector")
