@@ -127,13 +127,12 @@ std::vector<uint8_t> GifWriter::finish() && {
 
 Result<std::vector<uint8_t>> encode_gif(uint32_t width, uint32_t height, std::span<const RgbaImage> frames,
                                         int sample_factor) {
+  auto writer = GifWriter::open(width, height, sample_factor);
+  if (!writer) return err(writer.error());
   // Every frame is checked before any is encoded.
-  if (auto ok = size_check(width, height); !ok) return err(ok.error());
   for (const RgbaImage& f : frames) {
     if (auto ok = frame_check(f, width, height); !ok) return err(ok.error());
   }
-  auto writer = GifWriter::open(width, height, sample_factor);
-  if (!writer) return err(writer.error());
   for (const RgbaImage& f : frames) (void)writer->add(f);
   return std::move(*writer).finish();
 }

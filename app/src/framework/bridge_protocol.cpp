@@ -41,13 +41,6 @@ std::string marked(char mark, std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-std::string bridge_value(std::string_view json_text) { return marked('1', json_text); }
-std::string bridge_error(std::string_view text) { return marked('0', text); }
-
-namespace {
-
 // Appends `text` as a double-quoted JavaScript string literal. Long runs that
 // need no escape are copied whole: an event can carry megabytes.
 void append_js_string(std::string& out, std::string_view text) {
@@ -79,6 +72,9 @@ void append_js_string(std::string& out, std::string_view text) {
 }
 
 }  // namespace
+
+std::string bridge_value(std::string_view json_text) { return marked('1', json_text); }
+std::string bridge_error(std::string_view text) { return marked('0', text); }
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
   std::string script;
