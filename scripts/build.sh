@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 asan=0
 automation=OFF
+# ccache, when installed, lets repeated and side-by-side builds reuse objects.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 for arg in "$@"; do
   case "$arg" in
     --asan) asan=1 ;;
@@ -15,9 +18,9 @@ for arg in "$@"; do
     *) echo "usage: build.sh [--test] [--asan]" >&2; exit 2 ;;
   esac
 done
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMOR_AUTOMATION=$automation >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMOR_AUTOMATION=$automation "${launcher[@]}" >/dev/null
 cmake --build "$root/build" -j "$jobs"
 if ((asan)); then
-  cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVIMOR_SANITIZE=ON -DTAVIMOR_APP=OFF >/dev/null
+  cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVIMOR_SANITIZE=ON -DTAVIMOR_APP=OFF "${launcher[@]}" >/dev/null
   cmake --build "$root/build-asan" -j "$jobs"
 fi
