@@ -35,18 +35,31 @@ function setTip(text, background) {
   if (background !== undefined) tip.style.background = background;
 }
 
-// The selection ends: the still is taken off the page before the back end
-// hides the window, so the page's last picture, which the window shows first
-// when it appears again, holds no outdated still. The back end paints each
-// new still beneath the page itself. The page draws its next frame only once
-// the one before is on screen, so the second frame callback means that the
-// picture without the still is shown. A page that is not drawn at all gets
-// no frame callbacks; it waits LEAVE_WAIT_MS instead.
+// The selection ends: the still and the magnifier are taken off the page
+// before the back end hides the window, so the page's last picture, which the
+// window shows first when it appears again, holds no outdated still. Their
+// sources are dropped too: an image given a new source keeps showing the old
+// picture until the new one has decoded, and the decoded still is large. The
+// back end paints each new still beneath the page itself. The page draws its
+// next frame only once the one before is on screen, so the second frame
+// callback means that the picture without the still is shown. A page that is
+// not drawn at all gets no frame callbacks; it waits LEAVE_WAIT_MS instead.
 const LEAVE_FRAMES = 2;
 const LEAVE_WAIT_MS = 500;
-function leaveStill() {
-  if (frozen.style.display === 'none') return Promise.resolve();
+let stillId = 0; // the still being shown; a newer event makes older decodes moot
+function dropStill() {
+  stillId += 1;
+  hasFrozen = false;
   hide(frozen);
+  hide(mag);
+  frozen.removeAttribute('src');
+  magimg.removeAttribute('src');
+}
+
+function leaveStill() {
+  const shown = frozen.style.display !== 'none' || mag.style.display !== 'none';
+  dropStill();
+  if (!shown) return Promise.resolve();
   return new Promise((resolve) => {
     const timer = setTimeout(resolve, LEAVE_WAIT_MS);
     let frames = 0;
@@ -69,19 +82,25 @@ function cancel() {
 
 // ---- events from the back end ----
 
+// The still and the magnifier appear only once the new picture has decoded;
+// until then the back end's copy beneath the page stands in.
 function showStill(capture, newMode, tipText, tipBg) {
+  dropStill();
+  const id = stillId;
   frozen.src = capture.data_url;
   magimg.src = capture.data_url;
-  show(frozen);
-  hasFrozen = true;
   scale = capture.width / window.innerWidth;
   mode = newMode;
   setTip(tipText, tipBg);
+  Promise.all([frozen.decode(), magimg.decode()]).then(() => {
+    if (id !== stillId) return;
+    show(frozen);
+    hasFrozen = true;
+  }, () => {});
 }
 
 function goLive(newMode) {
-  hide(frozen);
-  hasFrozen = false;
+  dropStill();
   scale = 1;
   mode = newMode;
 }

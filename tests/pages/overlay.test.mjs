@@ -50,6 +50,9 @@ function box(page, id) {
   }, id);
 }
 
+// The still appears once it has decoded.
+const stillShown = (page) => page.waitForFunction(() => getComputedStyle(document.getElementById('frozen')).display !== 'none');
+
 // Records how the still was shown at the moment of each command.
 const watchStillAtInvoke = (page) => page.evaluate(() => {
   window.__seen = [];
@@ -71,6 +74,7 @@ test('each event sets the finishing command, the scale and the tip; a release re
     // A still first, so that the live events must undo it.
     await emit(page, 'tavimor:frozen', still(3840));
     await emit(page, c.event, c.payload);
+    if (c.payload !== null) await stillShown(page);
     assert.deepEqual(await page.evaluate(() => getComputedStyle(document.getElementById('frozen')).display !== 'none'), c.payload !== null, c.event);
     const tip = await box(page, 'tip');
     assert.equal(tip.text, c.tip, c.event);
@@ -85,8 +89,8 @@ test('each event sets the finishing command, the scale and the tip; a release re
     assert.deepEqual(call, { cmd: c.cmd, args: { ...c.args, saveDir: null } }, c.event);
     // The still left the page before the back end was asked to hide it.
     assert.deepEqual(await stillAtInvoke(page), [[c.cmd, 'none']], c.event);
-    assert.equal(await page.evaluate(() => document.getElementById('magimg').src.startsWith('data:image/png')), true,
-      `${c.event}: the magnifier keeps its source`);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', ''],
+      `${c.event}: the still is let go`);
 
     // The release ends the drag and puts the page back in snap mode before the command.
     for (const id of ['rect', 'dims', 'mag']) assert.equal((await box(page, id)).shown, false, `${c.event}: ${id} hidden`);
@@ -100,6 +104,37 @@ test('each event sets the finishing command, the scale and the tip; a release re
     assert.deepEqual(page.errors, []);
     await page.close();
   }
+});
+
+test('a still never shows before its own picture has decoded, and Escape takes it and the magnifier away', async () => {
+  const page = await selector();
+  const first = await pngDataUrl(await fixture('desktop_1920x1080.png'));
+  const second = await pngDataUrl(await fixture('desktop_3840x2160.png'));
+  // What the page shows right after each event and a pointer move, before anything decodes.
+  const emitAndLook = (payload) => page.evaluate((p) => {
+    window.__fake.emit('tavimor:frozen', p);
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 410, clientY: 310, screenX: 410, screenY: 310 }));
+    const img = document.getElementById('frozen');
+    return { shown: getComputedStyle(img).display !== 'none', mag: getComputedStyle(document.getElementById('mag')).display };
+  }, payload);
+
+  assert.deepEqual(await emitAndLook({ data_url: first, width: 1920, height: 1080 }), { shown: false, mag: 'none' });
+  await stillShown(page);
+  await page.mouse.move(400, 300);
+  assert.equal((await box(page, 'mag')).shown, true);
+
+  // A second still while the first is up: the first goes at once.
+  assert.deepEqual(await emitAndLook({ data_url: second, width: 3840, height: 2160 }), { shown: false, mag: 'none' });
+  await stillShown(page);
+  assert.equal(await page.evaluate(() => document.getElementById('frozen').currentSrc.length), second.length);
+
+  await page.mouse.move(420, 320);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'cancel_selection'));
+  assert.deepEqual(await page.evaluate(() => ['frozen', 'mag'].map((id) => getComputedStyle(document.getElementById(id)).display)), ['none', 'none']);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', '']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
 
 test('the rectangle is the same whichever way it is dragged, and its border lies outside the region', async () => {
@@ -178,6 +213,7 @@ test('a failed snap shows the error, cancels 2600 ms later, and only a still eve
 test('Escape cancels and resets the mode but keeps the drag; blur ends the drag without a command', async () => {
   const page = await selector();
   await emit(page, 'tavimor:gif-start', still(1920));
+  await stillShown(page);
   await drag(page, [100, 100], [200, 200]);
   await watchStillAtInvoke(page);
   await page.keyboard.press('Escape');
@@ -218,6 +254,7 @@ test('only the primary button starts a drag, but any button ends one', async () 
 test('the magnifier sits beside the cursor, flips at the edges and centres the point under the cursor', async () => {
   const page = await selector();
   await emit(page, 'tavimor:frozen', { data_url: await pngDataUrl(await fixture('desktop_1920x1080.png')), width: 1920, height: 1080 });
+  await stillShown(page);
   const cases = [
     { at: [100, 100], mag: [124, 124] },
     { at: [1800, 100], mag: [1626, 124] },
