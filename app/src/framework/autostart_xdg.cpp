@@ -132,6 +132,8 @@ std::string entry_text(const std::filesystem::path& program) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tavimor\n"
+         "Comment=Snap a region of the screen as a picture or a short animation\n"
+         "Icon=com.tavimor.app\n"
          "Exec=" + exec_value(program) + "\n";
 }
 

@@ -13,6 +13,7 @@ namespace tavimor {
 namespace {
 
 constexpr const char* kAppName = "Tavimor";
+constexpr const char* kAppId = "com.tavimor.app";
 
 // The application's icon: the default icon of its windows, else the icon that
 // one of its windows carries. None before any window exists.
@@ -45,7 +46,9 @@ Status LibnotifyNotifier::notify(std::string_view title, std::string_view body) 
   if (!notify_is_initted() && !notify_init(kAppName)) return err("notifications are not available");
   const std::string title_text(title);
   const std::string body_text(body);
-  NotifyNotification* note = notify_notification_new(title_text.c_str(), body_text.c_str(), nullptr);
+  // The installed theme icon and launcher entry name the sender to the notification server.
+  NotifyNotification* note = notify_notification_new(title_text.c_str(), body_text.c_str(), kAppId);
+  notify_notification_set_hint_string(note, "desktop-entry", kAppId);
   if (GdkPixbuf* icon = app_icon(); icon != nullptr) {
     notify_notification_set_image_from_pixbuf(note, icon);
     g_object_unref(icon);

@@ -2,7 +2,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "fakes/fake_services.h"
 #include "framework/autostart_xdg.h"
@@ -25,6 +27,19 @@ TEST(AutostartEntry, DesktopReadsBackTheExactProgramPath) {
     ASSERT_TRUE(g_key_file_load_from_file(entry, file.c_str(), G_KEY_FILE_NONE, nullptr)) << path;
     gchar* name = g_key_file_get_string(entry, "Desktop Entry", "Name", nullptr);
     EXPECT_STREQ(name, "Tavimor");
+    gchar* icon = g_key_file_get_string(entry, "Desktop Entry", "Icon", nullptr);
+    EXPECT_STREQ(icon, "com.tavimor.app");  // the installed theme icon
+    g_free(icon);
+    // The freedesktop validator accepts the entry (hints aside).
+    const std::string validate = "desktop-file-validate --no-hints '" + file.native() + "' 2>&1";
+    std::string report;
+    int status = -1;
+    if (FILE* out = ::popen(validate.c_str(), "r"); out != nullptr) {
+      char buf[512];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) report.append(buf, n);
+      status = ::pclose(out);
+    }
+    EXPECT_EQ(status, 0) << path << "\n" << report;
     gchar* exec = g_key_file_get_string(entry, "Desktop Entry", "Exec", nullptr);
     ASSERT_NE(exec, nullptr);
     // The launcher splits the line like a shell does, then turns "%%" into "%".
