@@ -21,6 +21,10 @@ fs::path resolved(const fs::path& p) {
   return r;
 }
 
+// A NUL ends the name that the system sees: such a path would be checked as
+// one file and opened as another.
+bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
+
 bool inside(const fs::path& path, const fs::path& root) {
   auto p = path.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++p) {
@@ -46,18 +50,18 @@ FileScope page_file_scope(const AppFolders& app, const std::optional<fs::path>& 
 
 void SnapGrants::add(std::string_view path_text) {
   const fs::path p{std::string(path_text)};
-  if (!p.is_absolute()) return;
+  if (!p.is_absolute() || has_nul(p)) return;
   paths_.insert(p.lexically_normal().string());
   paths_.insert(resolved(p).string());
 }
 
 bool SnapGrants::contains(const fs::path& path) const {
-  if (!path.is_absolute()) return false;
+  if (!path.is_absolute() || has_nul(path)) return false;
   return paths_.count(resolved(path).string()) > 0;
 }
 
 bool file_access_allowed(const FileScope& scope, const SnapGrants& snaps, const fs::path& path) {
-  if (!path.is_absolute()) return false;
+  if (!path.is_absolute() || has_nul(path)) return false;
   if (snaps.contains(path)) return true;
   const fs::path p = resolved(path);
   const auto in = [&](const fs::path& root) { return inside(p, resolved(root)); };

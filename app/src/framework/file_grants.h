@@ -41,7 +41,7 @@ class SnapGrants {
 
 // True for an absolute path that, with "..", "." and links resolved, lies in
 // a tree of the scope and in none of its closed folders, or that is a
-// reported snap file.
+// reported snap file. A path with a NUL byte is never allowed.
 bool file_access_allowed(const FileScope& scope, const SnapGrants& snaps, const std::filesystem::path& path);
 
 // `path` texts of a reply or payload: an object with a text `path`, or an

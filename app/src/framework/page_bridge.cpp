@@ -1,18 +1,21 @@
 // The back end's side of the page bridge: the injected script and the one
 // message handler through which a page reaches commands, events, dialogs,
 // file access, the opener, notifications and its secrets.
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
+#include <malloc.h>
 
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "framework/bridge_files.h"
 #include "framework/bridge_protocol.h"
 #include "framework/embedded_files.h"
 #include "framework/gtk_app.h"
 #include "framework/page_policy.h"
-#include "util/base64.h"
 #include "util/json_text.h"
+#include "util/utf8.h"
 
 namespace tavimor {
 
@@ -28,14 +31,18 @@ class PendingReply {
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
-    if (reply_ != nullptr) send(bridge_error("no reply"));
+    if (reply_ != nullptr) send(bridge_error(op_, "`" + op_ + "` got no answer"));
     g_object_unref(context_);
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
+  // The call's name, for rejections that would otherwise say nothing.
+  void set_op(std::string op) { op_ = std::move(op); }
+  const std::string& op() const { return op_; }
+
   void value(std::string_view json_text) { send(bridge_value(json_text)); }
-  void fail(std::string_view text) { send(bridge_error(text)); }
+  void fail(std::string_view text) { send(bridge_error(op_, text)); }
   void answer(const Result<std::string>& r) { r ? value(*r) : fail(r.error()); }
   void answer(const Status& s) { s ? value("null") : fail(s.error()); }
 
@@ -52,74 +59,72 @@ class PendingReply {
   }
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::string op_ = "bridge call";
 };
 
 using Reply = std::shared_ptr<PendingReply>;
 
 std::string forbidden(const std::string& path) { return "forbidden path: " + path; }
 
-std::string io_error(const std::string& path, int errnum) {
-  return path + ": " + g_strerror(errnum) + " (os error " + std::to_string(errnum) + ")";
-}
-
 // ---- file access -----------------------------------------------------------
 
-Result<std::string> checked_path(GtkApp& app, const BridgeCall& call) {
+// File calls run on a worker thread with copies of the grants, so a slow disk
+// or a hung mount never holds the main loop; a call that takes too long is
+// answered with a rejection, and its late result is dropped.
+constexpr guint kFileCallSeconds = 30;
+// Calls in flight at once; more are refused rather than queued without end.
+constexpr int kMaxFileCalls = 16;
+int file_calls_running = 0;
+
+struct FileJob {
+  Reply reply;  // touched on the main thread only
+  guint timer = 0;
+  FileCall call;
+  FileScope scope;
+  SnapGrants snaps;
+  Result<std::string> result = err("");
+};
+
+gboolean on_file_call_timeout(gpointer data) {
+  auto* job = static_cast<FileJob*>(data);
+  job->timer = 0;
+  job->reply->fail(job->call.op + " took longer than " + std::to_string(kFileCallSeconds) +
+                   " s and was given up: " + job->call.path);
+  job->reply.reset();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_file_call_done(gpointer data) {
+  std::unique_ptr<FileJob> job(static_cast<FileJob*>(data));
+  --file_calls_running;
+  if (job->timer != 0) g_source_remove(job->timer);
+  if (job->reply) job->reply->answer(job->result);
+  return G_SOURCE_REMOVE;
+}
+
+void run_file_job(FileJob* job) {
+  try {
+    job->result = run_file_call(job->call, job->scope, job->snaps);
+  } catch (const std::exception& e) {
+    job->result = err(job->call.op + " failed: " + e.what());
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, &on_file_call_done, job, nullptr);
+}
+
+void start_file_call(GtkApp& app, const BridgeCall& call, const Reply& reply) {
   auto path = call_text(call, "path");
-  if (!path) return path;
-  if (!file_access_allowed(app.file_scope(), app.snap_grants(), fs::path(*path))) return err(forbidden(*path));
-  return path;
-}
-
-Result<std::string> read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(io_error(path, errno));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
-
-Result<std::string> fs_call(GtkApp& app, const BridgeCall& call) {
-  auto path = checked_path(app, call);
-  if (!path) return path;
-  if (call.op == "fs.exists") {
-    std::error_code ec;
-    return std::string(fs::exists(*path, ec) ? "true" : "false");
-  }
-  if (call.op == "fs.readFile" || call.op == "fs.readTextFile") {
-    auto bytes = read_bytes(*path);
-    if (!bytes) return bytes;
-    if (call.op == "fs.readFile") {
-      const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-      return json_string(base64_encode({data, bytes->size()}));
-    }
-    return json_string(*bytes);
-  }
-  if (call.op == "fs.readDir") {
-    std::error_code ec;
-    nlohmann::json entries = nlohmann::json::array();
-    for (const auto& e : fs::directory_iterator(*path, ec)) {
-      std::error_code ignored;
-      entries.push_back({{"name", e.path().filename().string()},
-                         {"isDirectory", e.is_directory(ignored)},
-                         {"isFile", e.is_regular_file(ignored)},
-                         {"isSymlink", e.is_symlink(ignored)}});
-    }
-    if (ec) return err(io_error(*path, ec.value()));
-    return entries.dump();
-  }
-  if (call.op == "fs.mkdir") {
-    const bool recursive = option_flag(call.body, "recursive");
-    std::error_code ec;
-    if (recursive) {
-      fs::create_directories(*path, ec);
-    } else if (!fs::create_directory(*path, ec) && !ec) {
-      ec = std::make_error_code(std::errc::file_exists);
-    }
-    if (ec) return err(io_error(*path, ec.value()));
-    return std::string("null");
-  }
-  return err("unknown call " + call.op);
+  if (!path) return reply->fail(path.error());
+  if (file_calls_running >= kMaxFileCalls) return reply->fail("too many file calls at once: " + call.op);
+  auto job = std::make_unique<FileJob>();
+  job->reply = reply;
+  job->call = FileCall{call.op, *path, option_flag(call.body, "recursive")};
+  job->scope = app.file_scope();
+  job->snaps = app.snap_grants();
+  FileJob* raw = job.get();
+  std::thread(run_file_job, raw).detach();  // may throw; then nothing has started
+  job.release();
+  ++file_calls_running;
+  raw->timer = g_timeout_add_seconds(kFileCallSeconds, &on_file_call_timeout, raw);
 }
 
 // ---- dialogs ---------------------------------------------------------------
@@ -130,26 +135,40 @@ struct DialogJob {
   bool save = false;
 };
 
-void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  if (response != GTK_RESPONSE_ACCEPT) {
-    job->reply->value("null");
-  } else if (job->multiple) {
-    nlohmann::json paths = nlohmann::json::array();
+// The chosen names as JSON text; names that are not UTF-8 are carried with U+FFFD.
+std::string chosen_files(GtkFileChooser* chooser, bool multiple) {
+  if (multiple) {
+    std::string out = "[";
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     for (GSList* f = files; f != nullptr; f = f->next) {
-      paths.push_back(static_cast<const char*>(f->data));
-      g_free(f->data);
+      if (out.size() > 1) out.push_back(',');
+      json_append_string(out, static_cast<const char*>(f->data));
     }
-    g_slist_free(files);
-    job->reply->value(paths.dump());
-  } else {
-    gchar* file = gtk_file_chooser_get_filename(chooser);
-    job->reply->value(file != nullptr ? json_string(file) : "null");
-    g_free(file);
+    g_slist_free_full(files, g_free);
+    out.push_back(']');
+    return out;
+  }
+  gchar* file = gtk_file_chooser_get_filename(chooser);
+  std::string out = file != nullptr ? json_string(file) : "null";
+  g_free(file);
+  return out;
+}
+
+void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+  try {
+    job->reply->value(response == GTK_RESPONSE_ACCEPT ? chosen_files(GTK_FILE_CHOOSER(dialog), job->multiple)
+                                                      : std::string("null"));
+  } catch (const std::exception& e) {
+    job->reply->fail(job->reply->op() + " failed: " + e.what());
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// A title as a window shows it: UTF-8, and short.
+std::string dialog_title(GtkApp& app, const nlohmann::json& options) {
+  const std::string title = option_text(options, "title");
+  return dialog_text(title.empty() ? app.config().identity.name : title, kMaxDialogTitleChars, 1);
 }
 
 void file_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& reply, bool save) {
@@ -158,8 +177,7 @@ void file_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply&
   const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
-  std::string title = option_text(options, "title");
-  if (title.empty()) title = app.config().identity.name;
+  const std::string title = dialog_title(app, options);
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), app.toplevel_of(w.view), action, "_Cancel",
                                                   GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open",
                                                   GTK_RESPONSE_ACCEPT, nullptr);
@@ -178,7 +196,7 @@ void file_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply&
     } else if (save) {
       const fs::path p(start);
       if (p.has_parent_path()) gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-      gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
+      gtk_file_chooser_set_current_name(chooser, path_text(p.filename()).c_str());  // a name shown: UTF-8
     } else {
       gtk_file_chooser_set_filename(chooser, start.c_str());
     }
@@ -191,7 +209,7 @@ void file_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply&
 
 void on_message_response(GtkDialog* dialog, gint, gpointer data) {
   std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
-  (*reply)->value("null");
+  (*reply)->value("null");  // cannot throw: the text is a literal
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -202,10 +220,11 @@ void message_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Rep
   const std::string kind = option_text(options, "kind");
   const GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING
                                                                                       : GTK_MESSAGE_INFO;
+  // Laying out a long text takes the main loop with it: a box shows the start only.
+  const std::string shown = dialog_text(*text, kMaxDialogTextChars, kMaxDialogTextLines);
   GtkWidget* dialog = gtk_message_dialog_new(app.toplevel_of(w.view), GTK_DIALOG_DESTROY_WITH_PARENT, type,
-                                             GTK_BUTTONS_OK, "%s", text->c_str());
-  std::string title = option_text(options, "title");
-  if (title.empty()) title = app.config().identity.name;
+                                             GTK_BUTTONS_OK, "%s", shown.c_str());
+  const std::string title = dialog_title(app, options);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new Reply(reply));
   gtk_window_present(GTK_WINDOW(dialog));
@@ -296,7 +315,7 @@ void handle(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& repl
     if (op == "dialog.save") return file_dialog(app, w, call, reply, true);
     if (op == "dialog.message") return message_dialog(app, w, call, reply);
   }
-  if (op.starts_with("fs.") && allowed.file_access) return reply->answer(fs_call(app, call));
+  if (op.starts_with("fs.") && allowed.file_access) return start_file_call(app, call, reply);
   if ((op == "opener.openUrl" || op == "opener.openPath") && allowed.opener) {
     return reply->answer(opener_call(app, call));
   }
@@ -312,24 +331,49 @@ void handle(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& repl
   reply->fail("not allowed: " + op);
 }
 
+// Messages from this size on leave freed memory that the allocator keeps;
+// it is handed back once the message has been answered.
+constexpr size_t kTrimAfterBytes = 1024 * 1024;
+
+gboolean on_trim_memory(gpointer) {
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
+
+void receive(AppWindow& w, JSCValue* value, const Reply& reply) {
+  // Only the program's own pages reach the back end.
+  const char* uri = w.view != nullptr ? webkit_web_view_get_uri(w.view) : nullptr;
+  if (uri == nullptr || !is_own_origin(uri)) return reply->fail("not allowed");
+  if (!jsc_value_is_string(value)) return reply->fail("malformed bridge message: not a text");
+  size_t size = 0;
+  {
+    gchar* text = jsc_value_to_string(value);
+    const std::string_view view = text != nullptr ? std::string_view(text) : std::string_view();
+    size = view.size();
+    auto call = parse_bridge_call(view);
+    g_free(text);
+    if (!call) {
+      reply->fail(call.error());
+    } else {
+      reply->set_op(call->op);
+      handle(*w.app, w, *call, reply);
+    }
+  }
+  if (size >= kTrimAfterBytes) g_idle_add_full(G_PRIORITY_LOW, &on_trim_memory, nullptr, nullptr);
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply,
                            gpointer data) {
   auto& w = *static_cast<AppWindow*>(data);
   auto reply = std::make_shared<PendingReply>(raw_reply, jsc_value_get_context(value));
-  // Only the program's own pages reach the back end.
-  const char* uri = w.view != nullptr ? webkit_web_view_get_uri(w.view) : nullptr;
-  if (uri == nullptr || !is_own_origin(uri)) {
-    reply->fail("not allowed");
-    return TRUE;
+  // Nothing may unwind into WebKit's callback: whatever throws rejects the call.
+  try {
+    receive(w, value, reply);
+  } catch (const std::exception& e) {
+    reply->fail(reply->op() + " failed: " + e.what());
+  } catch (...) {
+    reply->fail(reply->op() + " failed");
   }
-  gchar* text = jsc_value_to_string(value);
-  auto call = parse_bridge_call(text != nullptr ? text : "");
-  g_free(text);
-  if (!call) {
-    reply->fail(call.error());
-    return TRUE;
-  }
-  handle(*w.app, w, *call, reply);
   return TRUE;
 }
 

@@ -55,6 +55,10 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
+bool request_has_nul(std::string_view request_path) {
+  return percent_decode(request_path).find('\0') != std::string::npos;
+}
+
 std::string resolve_page(std::string_view request_path, std::span<const std::string_view> files) {
   std::string_view raw = request_path;
   if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
@@ -73,7 +77,7 @@ std::string resolve_page(std::string_view request_path, std::span<const std::str
 std::optional<std::string> snap_request_path(std::string_view request_path) {
   if (!request_path.starts_with(kSnapPrefix)) return std::nullopt;
   std::string path = percent_decode(request_path.substr(kSnapPrefix.size()));
-  if (path.empty() || path.front() != '/') return std::nullopt;
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
   return path;
 }
 

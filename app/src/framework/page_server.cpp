@@ -1,9 +1,11 @@
 // Answers requests on the program's origin: the embedded page files, and the
 // snap files the back end has reported to the pages.
+#include <exception>
 #include <string>
 
 #include <libsoup/soup.h>
 
+#include "framework/bridge_files.h"
 #include "framework/embedded_files.h"
 #include "framework/gtk_app.h"
 #include "framework/page_paths.h"
@@ -41,21 +43,27 @@ void serve_snap(WebKitURISchemeRequest* request, GtkApp& app, const std::string&
     refuse(request, 403, "Forbidden");
     return;
   }
-  gchar* data = nullptr;
-  gsize size = 0;
-  if (!g_file_get_contents(path.c_str(), &data, &size, nullptr)) {
+  // Only regular files, bounded like the pages' file reads: a snap path that
+  // has become a pipe must not hold the main loop.
+  auto bytes = read_regular_file(path, kMaxFileReadBytes);
+  if (!bytes) {
     refuse(request, 404, "Not Found");
     return;
   }
-  GBytes* body = g_bytes_new_take(data, size);
+  auto* held = new std::string(std::move(*bytes));
+  GBytes* body = g_bytes_new_with_free_func(held->data(), held->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, held);
   respond(request, 200, "OK", body, content_type_for(path), true);
   g_bytes_unref(body);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer data) {
-  auto& app = *static_cast<GtkApp*>(data);
+void serve_request(WebKitURISchemeRequest* request, GtkApp& app) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string path = raw_path != nullptr ? raw_path : "/";
+  if (request_has_nul(path)) {
+    refuse(request, 404, "Not Found");
+    return;
+  }
   if (auto snap = snap_request_path(path)) {
     serve_snap(request, app, *snap);
     return;
@@ -69,6 +77,17 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   GBytes* body = g_bytes_new(content->data(), content->size());
   respond(request, 200, "OK", body, content_type_for(name), false);
   g_bytes_unref(body);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  // Nothing may unwind into WebKit's callback.
+  try {
+    serve_request(request, *static_cast<GtkApp*>(data));
+  } catch (const std::exception& e) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 #include "util/json_text.h"
 
+#include "util/utf8.h"
+
 namespace tavimor {
 
 void json_append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // File names, folder names and file contents may be any bytes; JSON text
+  // must be UTF-8, so what is not becomes U+FFFD.
+  std::string repaired;
+  if (!utf8_valid(text)) {
+    repaired = utf8_repair(text);
+    text = repaired;
+  }
   out.push_back('"');
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);

@@ -1,6 +1,7 @@
 #pragma once
 // Compact JSON text for the records sent to the pages: no white space, keys in
-// record order, strings with the minimal escapes and raw UTF-8.
+// record order, strings with the minimal escapes and raw UTF-8. Bytes that are
+// not valid UTF-8 are written as U+FFFD, so the text is always valid JSON.
 #include <cstdint>
 #include <optional>
 #include <string>

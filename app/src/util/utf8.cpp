@@ -41,6 +41,22 @@ size_t valid_len(std::string_view s, size_t i, size_t& bad) {
 }
 }  // namespace
 
+bool utf8_valid(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII are the common case: step over them a byte at a time without the table.
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t bad = 0;
+    const size_t n = valid_len(bytes, i, bad);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string utf8_repair(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -6,6 +6,7 @@
 
 namespace tavimor {
 
+bool utf8_valid(std::string_view bytes);
 std::string utf8_repair(std::string_view bytes);
 inline std::string path_text(const std::filesystem::path& p) { return utf8_repair(p.native()); }
 

@@ -88,6 +88,20 @@ TEST_F(FileGrantsTest, ReportedSnapFilesAreReadableWhereverTheyLie) {
   EXPECT_FALSE(snaps.contains("relative/snap.png"));
 }
 
+// The system reads a name up to its first NUL: "<snap>\0.html" would pass
+// as the snap and be served or read as something else.
+TEST_F(FileGrantsTest, PathsWithNulAreNeverAllowed) {
+  const fs::path custom = file("elsewhere/custom/snap_1.png");
+  snaps.add(custom.string());
+  const std::string nul(1, '\0');
+  EXPECT_FALSE(allowed(custom.string() + nul + ".html"));
+  EXPECT_FALSE(snaps.contains(custom.string() + nul));
+  EXPECT_FALSE(allowed(file("Pictures/a.png").string() + nul + "/../../elsewhere/secret.txt"));
+  const fs::path other = file("elsewhere/other.png");
+  snaps.add(other.string() + nul + "x");  // never a grant, of either name
+  EXPECT_FALSE(allowed(other));
+}
+
 TEST(ReportedPaths, TakesPathTextsOfRecordsAndLists) {
   const auto snap = nlohmann::json::parse(R"({"path":"/p/a.png","created_at":"t","width":1})");
   EXPECT_EQ(reported_paths(snap), std::vector<std::string>{"/p/a.png"});

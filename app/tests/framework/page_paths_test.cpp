@@ -43,6 +43,17 @@ TEST(ResolvePage, TriesFolderIndexAfterHtml) {
   EXPECT_EQ(resolve_page("/docs/", only_folder), "docs/index.html");
 }
 
+TEST(RequestPaths, NulRawOrEncodedIsRefused) {
+  const std::string_view with_nul[] = {"/snap/%2Ftmp%2Fa.png%00.html", "/index.html%00", "/%00",
+                                      std::string_view("/a\0b", 4)};
+  for (const std::string_view path : with_nul) {
+    EXPECT_TRUE(request_has_nul(path)) << path;
+  }
+  EXPECT_FALSE(request_has_nul("/snap/%2Ftmp%2Fa%2500.png"));  // an encoded "%", then "00"
+  EXPECT_FALSE(snap_request_path("/snap/%2Ftmp%2Fa.png%00.html"));
+  EXPECT_EQ(*snap_request_path("/snap/%2Ftmp%2Fa.png"), "/tmp/a.png");
+}
+
 TEST(PercentCoding, DecodesEscapesAndKeepsBrokenOnes) {
   EXPECT_EQ(percent_decode("a%20b%2Fc%2fd"), "a b/c/d");
   EXPECT_EQ(percent_decode("%E2%80%94"), "\xE2\x80\x94");

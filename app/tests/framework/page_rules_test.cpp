@@ -65,7 +65,7 @@ TEST(BridgeCall, ParsesTheMessageObject) {
   EXPECT_EQ(call_text(*call, "event").error(), "missing text `event`");
 
   for (const char* bad : {"", "null", "[1]", "\"invoke\"", R"({"cmd":"x"})", R"({"op":5})", "{\"op\":"}) {
-    EXPECT_EQ(parse_bridge_call(bad).error(), "malformed bridge message") << bad;
+    EXPECT_TRUE(parse_bridge_call(bad).error().starts_with("malformed bridge message: ")) << bad;
   }
 }
 
@@ -82,8 +82,8 @@ TEST(BridgeCall, ReadsOptions) {
 TEST(BridgeReply, MarksValueAndErrorApart) {
   EXPECT_EQ(bridge_value(R"({"a":1})"), R"(1{"a":1})");
   EXPECT_EQ(bridge_value("null"), "1null");
-  EXPECT_EQ(bridge_error("selection too small — drag a bigger area"), "0selection too small — drag a bigger area");
-  EXPECT_EQ(bridge_error(""), "0");
+  EXPECT_EQ(bridge_error("invoke", "selection too small — drag a bigger area"),
+            "0selection too small — drag a bigger area");
 }
 
 }  // namespace
