@@ -60,7 +60,9 @@ TEST(AutostartEntry, ExecQuotesThePathAndEndsWithABlank) {
   };
   for (const auto& c : cases) EXPECT_EQ(exec_value(c.path), c.exec) << c.path;
   EXPECT_EQ(entry_text("/usr/bin/tavimor"),
-            "[Desktop Entry]\nType=Application\nName=Tavimor\nExec=\"/usr/bin/tavimor\" \n");
+            "[Desktop Entry]\nType=Application\nName=Tavimor\n"
+            "Comment=Snap a region of the screen as a picture or a short animation\n"
+            "Icon=com.tavimor.app\nExec=\"/usr/bin/tavimor\" \n");
 }
 
 TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
