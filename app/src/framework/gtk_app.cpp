@@ -1,5 +1,6 @@
 #include "framework/gtk_app.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "framework/bridge_protocol.h"
@@ -181,12 +182,36 @@ bool GtkApp::has_window(std::string_view label) { return live(label) != nullptr;
 Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
+  if (w->entry.fullscreen) place_over_first_monitor(w);
   gtk_widget_show(w->window);
   if (!w->backdrop.empty() && !w->awaiting_paint) {
     w->awaiting_paint = true;
     w->paint_timeout = g_timeout_add(kPaintWaitMs, &GtkApp::on_paint_timeout, w);
   }
   return {};
+}
+
+// A full-screen window covers the first listed monitor, the one whose still
+// the selector shows. The layout is read at every showing: monitors can be
+// added, moved or resized while the program runs. The display server's list
+// is used because GDK does not see monitors made without an output of their
+// own.
+void GtkApp::place_over_first_monitor(AppWindow* w) {
+  auto monitors = services().screen.monitors();
+  if (!monitors || monitors->empty()) return;
+  const Monitor& m = monitors->front();
+  const int scale = std::max(gtk_widget_get_scale_factor(w->window), 1);
+  const int x = m.x / scale;
+  const int y = m.y / scale;
+  const int width = std::max(static_cast<int>(m.width) / scale, 1);
+  const int height = std::max(static_cast<int>(m.height) / scale, 1);
+  GtkWindow* gw = GTK_WINDOW(w->window);
+  gtk_window_move(gw, x, y);
+  gtk_window_resize(gw, width, height);
+  // A window already on screen is moved at once; GTK would otherwise wait
+  // for a window manager that may not be there.
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (gdk != nullptr && gtk_widget_get_mapped(w->window)) gdk_window_move_resize(gdk, x, y, width, height);
 }
 
 Status GtkApp::hide_window(std::string_view label) {

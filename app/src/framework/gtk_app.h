@@ -86,6 +86,7 @@ class GtkApp final : public AppHandle {
 
  private:
   AppWindow* live(std::string_view label);
+  void place_over_first_monitor(AppWindow* w);
   void window_closed(AppWindow* w);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void on_destroy(GtkWidget* widget, gpointer data);
