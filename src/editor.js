@@ -18,7 +18,8 @@ let currentPath = "";
 let loaded = false;
 let loadSeq = 0;
 let undoStack = [];
-let drag = null; // { start: {x, y}, snapshot: ImageData | null, pending: {x, y} | null }
+let drag = null; // { start: {x, y}, snapshot: ImageData | null, pending: {x, y} | null, changed }
+const NOTHING = { x: 0, y: 0, w: 0, h: 0 };
 
 function say(text) {
   statusEl.textContent = text;
@@ -62,107 +63,227 @@ function drawArrow(from, to) {
   ctx.fill();
 }
 
-// Some web views take a canvas filter without applying it; they get the
-// same Gaussian blur computed here instead.
-let filterApplies = null;
-function canvasFilterApplies() {
-  if (filterApplies === null) {
-    const probe = document.createElement("canvas");
-    probe.width = 9;
-    probe.height = 9;
-    const g = probe.getContext("2d");
-    g.filter = "blur(2px)";
-    g.fillStyle = "#fff";
-    g.fillRect(3, 3, 3, 3);
-    filterApplies = g.getImageData(1, 4, 1, 1).data[3] > 0;
-  }
-  return filterApplies;
-}
+// The blur tool hides what it covers, so it is computed here rather than with
+// a canvas filter: a filter blurs the region against transparency, which lets
+// the sharp picture show through near the edges and smears beyond them, and
+// some web views ignore canvas filters altogether. Every pixel inside the
+// rectangle gets the blurred picture, the edges repeat the rectangle's own
+// border pixels, and nothing outside the rectangle is read or changed.
+//
+// The result is close to a Gaussian of standard deviation 10: the region is
+// averaged in 4 x 4 blocks, the blocks get three box blurs of radius 2 each
+// way (standard deviation 2.45 blocks), and the blocks are spread back over
+// the pixels bilinearly. The variances add up to 1.25 + 96 + 2.67, about 10
+// squared. Working on blocks keeps a redraw over a full-screen snap fast.
+const BLOCK = 4;
+const BLOCK_BLUR_RADIUS = 2;
+const BLOCK_BLUR_PASSES = 3;
 
-// One pass of a box blur of radius r along rows or columns; outside is empty.
-function boxPass(src, dst, W, H, r, alongRows) {
-  const lines = alongRows ? H : W;
-  const len = alongRows ? W : H;
-  const step = alongRows ? 4 : W * 4;
+// Box blurs of radius r along the rows and then along the columns of a
+// W x H picture of four floats a pixel, in place; the ends of each line
+// repeat its first and last value.
+function boxBlur(a, W, H, r, passes) {
   const norm = 1 / (2 * r + 1);
-  for (let l = 0; l < lines; l++) {
-    const base = alongRows ? l * W * 4 : l * 4;
-    for (let c = 0; c < 4; c++) {
-      let sum = 0;
-      for (let k = 0; k <= Math.min(r, len - 1); k++) sum += src[base + k * step + c];
-      for (let i = 0; i < len; i++) {
-        dst[base + i * step + c] = sum * norm;
-        if (i + r + 1 < len) sum += src[base + (i + r + 1) * step + c];
-        if (i - r >= 0) sum -= src[base + (i - r) * step + c];
+  const stride = W * 4;
+  const line = new Float32Array((W + 2 * r + 1) * 4);
+  for (let y = 0; y < H; y++) {
+    const row = y * stride;
+    for (let p = 0; p < passes; p++) {
+      line.set(a.subarray(row, row + stride), r * 4);
+      for (let k = 0; k < r; k++) {
+        for (let c = 0; c < 4; c++) {
+          line[k * 4 + c] = a[row + c];
+          line[(W + r + k) * 4 + c] = a[row + stride - 4 + c];
+        }
+      }
+      let s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (let i = 0; i < 2 * r * 4; i += 4) {
+        s0 += line[i]; s1 += line[i + 1]; s2 += line[i + 2]; s3 += line[i + 3];
+      }
+      for (let i = 2 * r * 4, o = row; o < row + stride; i += 4, o += 4) {
+        s0 += line[i]; s1 += line[i + 1]; s2 += line[i + 2]; s3 += line[i + 3];
+        a[o] = s0 * norm; a[o + 1] = s1 * norm; a[o + 2] = s2 * norm; a[o + 3] = s3 * norm;
+        const j = i - 2 * r * 4;
+        s0 -= line[j]; s1 -= line[j + 1]; s2 -= line[j + 2]; s3 -= line[j + 3];
+      }
+    }
+  }
+  // Columns: one running sum per column, the rows read in order.
+  const src = new Float32Array(a.length);
+  const sums = new Float32Array(stride);
+  for (let p = 0; p < passes; p++) {
+    src.set(a);
+    for (let i = 0; i < stride; i++) {
+      let s = (r + 1) * src[i];
+      for (let k = 1; k <= r; k++) s += src[Math.min(k, H - 1) * stride + i];
+      sums[i] = s;
+    }
+    for (let y = 0; y < H; y++) {
+      const out = y * stride;
+      const add = Math.min(y + r + 1, H - 1) * stride;
+      const sub = Math.max(y - r, 0) * stride;
+      for (let i = 0; i < stride; i++) {
+        const s = sums[i];
+        a[out + i] = s * norm;
+        sums[i] = s + src[add + i] - src[sub + i];
       }
     }
   }
 }
 
-// Draws the region x, y, w, h onto itself through a Gaussian blur of
-// standard deviation 10 (three box passes), as "blur(10px)" does.
-function computedBlur(x, y, w, h) {
-  x = Math.max(0, Math.round(x));
-  y = Math.max(0, Math.round(y));
-  w = Math.min(cv.width, Math.round(x + w)) - x;
-  h = Math.min(cv.height, Math.round(y + h)) - y;
-  if (w <= 0 || h <= 0) return;
-  const pad = 30;
-  const ax = Math.max(0, x - pad);
-  const ay = Math.max(0, y - pad);
-  const W = Math.min(cv.width, x + w + pad) - ax;
-  const H = Math.min(cv.height, y + h + pad) - ay;
-  const area = ctx.getImageData(ax, ay, W, H);
-  const d = area.data;
-  let a = new Float32Array(W * H * 4);
-  let b = new Float32Array(W * H * 4);
-  for (let j = y; j < y + h; j++) {
-    for (let i = x; i < x + w; i++) {
-      const p = ((j - ay) * W + (i - ax)) * 4;
-      const alpha = d[p + 3] / 255;
-      a[p] = d[p] * alpha;
-      a[p + 1] = d[p + 1] * alpha;
-      a[p + 2] = d[p + 2] * alpha;
-      a[p + 3] = d[p + 3];
+// The blurred picture of the region x, y, w, h (whole pixels) of the RGBA
+// bytes `px`, a picture `stride` pixels wide: w x h RGBA bytes.
+function blurredRegion(px, stride, x, y, w, h) {
+  const bw = Math.ceil(w / BLOCK);
+  const bh = Math.ceil(h / BLOCK);
+  // Block averages, colours weighted by their opacity so that transparent
+  // pixels lend no colour.
+  const blocks = new Float32Array(bw * bh * 4);
+  for (let j = 0; j < h; j++) {
+    let p = ((y + j) * stride + x) * 4;
+    let q = Math.floor(j / BLOCK) * bw * 4;
+    for (let i = 0; i < w; i += BLOCK, q += 4) {
+      const n = Math.min(BLOCK, w - i);
+      let r = 0, g = 0, b = 0, a = 0;
+      for (let k = 0; k < n; k++, p += 4) {
+        const alpha = px[p + 3];
+        r += px[p] * alpha;
+        g += px[p + 1] * alpha;
+        b += px[p + 2] * alpha;
+        a += alpha;
+      }
+      blocks[q] += r; blocks[q + 1] += g; blocks[q + 2] += b; blocks[q + 3] += a;
     }
   }
-  for (const r of [9, 9, 10]) {
-    boxPass(a, b, W, H, r, true);
-    boxPass(b, a, W, H, r, false);
+  for (let j = 0, q = 0; j < bh; j++) {
+    const rows = Math.min(BLOCK, h - j * BLOCK);
+    for (let i = 0; i < bw; i++, q += 4) {
+      const k = 1 / (rows * Math.min(BLOCK, w - i * BLOCK));
+      blocks[q] *= k; blocks[q + 1] *= k; blocks[q + 2] *= k; blocks[q + 3] *= k;
+    }
   }
-  for (let p = 0; p < d.length; p += 4) {
-    const keep = 1 - a[p + 3] / 255;
-    const under = d[p + 3] / 255;
-    const outA = a[p + 3] + d[p + 3] * keep;
-    if (outA <= 0) continue;
-    const k = 255 / outA;
-    d[p] = (a[p] + d[p] * under * keep) * k;
-    d[p + 1] = (a[p + 1] + d[p + 1] * under * keep) * k;
-    d[p + 2] = (a[p + 2] + d[p + 2] * under * keep) * k;
-    d[p + 3] = outA;
+  boxBlur(blocks, bw, bh, BLOCK_BLUR_RADIUS, BLOCK_BLUR_PASSES);
+
+  // Back to plain 8-bit colour, two channels a word (red | blue << 16 and
+  // green | alpha << 16), so the spreading below works on both at once.
+  const rb = new Uint32Array(bw * bh);
+  const ga = new Uint32Array(bw * bh);
+  for (let i = 0, q = 0; i < bw * bh; i++, q += 4) {
+    const alpha = blocks[q + 3];
+    const k = alpha > 0 ? 1 / alpha : 0;
+    const r = Math.min(255, (blocks[q] * k + 0.5) | 0);
+    const g = Math.min(255, (blocks[q + 1] * k + 0.5) | 0);
+    const b = Math.min(255, (blocks[q + 2] * k + 0.5) | 0);
+    rb[i] = r | (b << 16);
+    ga[i] = g | (Math.min(255, (alpha + 0.5) | 0) << 16);
   }
-  ctx.putImageData(area, ax, ay);
+
+  // A pixel's centre lies 3/8, 1/8, 1/8 or 3/8 of a block from the nearest
+  // block centres: each pixel mixes two blocks across and two down, with
+  // weights in eighths (the sums stay below 16 bits a channel).
+  const left = new Int32Array(w);
+  const right = new Int32Array(w);
+  const weight = new Int32Array(w);
+  for (let i = 0; i < w; i++) {
+    const e = 2 * (i % BLOCK) - 3;
+    const b0 = Math.floor(i / BLOCK) - (e < 0 ? 1 : 0);
+    left[i] = Math.max(0, b0);
+    right[i] = Math.min(bw - 1, b0 + 1);
+    weight[i] = e < 0 ? 8 + e : e;
+  }
+  let upperRb = new Uint32Array(w), upperGa = new Uint32Array(w);
+  let lowerRb = new Uint32Array(w), lowerGa = new Uint32Array(w);
+  const spreadRow = (row, outRb, outGa) => {
+    const base = row * bw;
+    for (let i = 0; i < w; i++) {
+      const a = base + left[i];
+      const b = base + right[i];
+      const k = weight[i];
+      outRb[i] = rb[a] * (8 - k) + rb[b] * k;
+      outGa[i] = ga[a] * (8 - k) + ga[b] * k;
+    }
+  };
+  const out = new Uint8ClampedArray(w * h * 4);
+  const out32 = new Uint32Array(out.buffer);
+  let upper = -1;
+  let lower = -1;
+  for (let j = 0, o = 0; j < h; j++) {
+    const e = 2 * (j % BLOCK) - 3;
+    const b0 = Math.floor(j / BLOCK) - (e < 0 ? 1 : 0);
+    const top = Math.max(0, b0);
+    const bottom = Math.min(bh - 1, b0 + 1);
+    if (top !== upper) {
+      if (top === lower) {
+        let t = upperRb;
+        upperRb = lowerRb;
+        lowerRb = t;
+        t = upperGa;
+        upperGa = lowerGa;
+        lowerGa = t;
+        lower = -1;
+      } else {
+        spreadRow(top, upperRb, upperGa);
+      }
+      upper = top;
+    }
+    if (bottom !== lower) {
+      spreadRow(bottom, lowerRb, lowerGa);
+      lower = bottom;
+    }
+    const wb = e < 0 ? 8 + e : e;
+    const wa = 8 - wb;
+    for (let i = 0; i < w; i++, o++) {
+      // Each channel: (sum of weights x values, 64ths) rounded to a byte.
+      const lo = ((upperRb[i] * wa + lowerRb[i] * wb + 0x00200020) >>> 6) & 0x00ff00ff;
+      const hi = ((upperGa[i] * wa + lowerGa[i] * wb + 0x00200020) >>> 6) & 0x00ff00ff;
+      out32[o] = lo | (hi << 8);
+    }
+  }
+  return out;
 }
 
-function drawBlur(from, to) {
-  const x = Math.min(from.x, to.x);
-  const y = Math.min(from.y, to.y);
+// The blur tool's rectangle from the drag's two points, in whole pixels on
+// the canvas; null when it is 2 pixels wide or high or less.
+function blurRect(from, to) {
   const w = Math.abs(to.x - from.x);
   const h = Math.abs(to.y - from.y);
-  if (!(w > 2 && h > 2)) return;
-  if (canvasFilterApplies()) {
-    ctx.save();
-    ctx.filter = "blur(10px)";
-    ctx.drawImage(cv, x, y, w, h, x, y, w, h);
-    ctx.restore();
-  } else {
-    computedBlur(x, y, w, h);
+  if (!(w > 2 && h > 2)) return null;
+  const clampX = (v) => Math.min(cv.width, Math.max(0, Math.round(v)));
+  const clampY = (v) => Math.min(cv.height, Math.max(0, Math.round(v)));
+  const x = clampX(Math.min(from.x, to.x));
+  const y = clampY(Math.min(from.y, to.y));
+  const r = { x, y, w: clampX(Math.min(from.x, to.x) + w) - x, h: clampY(Math.min(from.y, to.y) + h) - y };
+  return r.w > 0 && r.h > 0 ? r : null;
+}
+
+// Blurs the rectangle spanned by the two points and outlines it faintly on
+// its own border pixels. The picture is read from `source` (the canvas as
+// the drag began) or, without one, from the canvas. Answers the rectangle
+// changed, or null when nothing was drawn.
+function drawBlur(from, to, source) {
+  const r = blurRect(from, to);
+  if (!r) return null;
+  let blurred;
+  try {
+    blurred = source
+      ? blurredRegion(source.data, source.width, r.x, r.y, r.w, r.h)
+      : blurredRegion(ctx.getImageData(r.x, r.y, r.w, r.h).data, r.w, 0, 0, r.w, r.h);
+  } catch {
+    return null; // the pixels cannot be read: nothing is hidden, so nothing is drawn
   }
+  ctx.putImageData(new ImageData(blurred, r.w, r.h), r.x, r.y);
+  // The outline as four whole-pixel bands: a stroke is smoothed onto the
+  // pixels beside it by some web views.
   ctx.save();
-  ctx.lineWidth = 1;
-  ctx.strokeStyle = "rgba(255,255,255,.4)";
-  ctx.strokeRect(x, y, w, h);
+  ctx.fillStyle = "rgba(255,255,255,.4)";
+  ctx.fillRect(r.x, r.y, r.w, 1);
+  if (r.h > 1) ctx.fillRect(r.x, r.y + r.h - 1, r.w, 1);
+  if (r.h > 2) {
+    ctx.fillRect(r.x, r.y + 1, 1, r.h - 2);
+    if (r.w > 1) ctx.fillRect(r.x + r.w - 1, r.y + 1, 1, r.h - 2);
+  }
   ctx.restore();
+  return r;
 }
 
 function snapshotPixels() {
@@ -183,7 +304,9 @@ function pushUndo() {
 cv.addEventListener("mousedown", (e) => {
   if (e.button !== 0 || !currentPath) return;
   const start = cvPos(e);
-  drag = { start, snapshot: snapshotPixels(), pending: null };
+  // changed: what the latest drawing of this drag covers, so that only that
+  // part of the snapshot is put back (null: possibly anywhere).
+  drag = { start, snapshot: snapshotPixels(), pending: null, changed: NOTHING };
   pushUndo();
   if (tool === "pen") {
     style();
@@ -198,14 +321,20 @@ cv.addEventListener("mousedown", (e) => {
 function drawShape() {
   const p = drag.pending;
   drag.pending = null;
-  if (drag.snapshot) ctx.putImageData(drag.snapshot, 0, 0);
+  const changed = drag.changed;
+  if (drag.snapshot && changed === null) {
+    ctx.putImageData(drag.snapshot, 0, 0);
+  } else if (drag.snapshot && changed.w > 0 && changed.h > 0) {
+    ctx.putImageData(drag.snapshot, 0, 0, changed.x, changed.y, changed.w, changed.h);
+  }
+  drag.changed = null;
   style();
   if (tool === "box") {
     ctx.strokeRect(drag.start.x, drag.start.y, p.x - drag.start.x, p.y - drag.start.y);
   } else if (tool === "arrow") {
     drawArrow(drag.start, p);
   } else if (tool === "blur") {
-    drawBlur(drag.start, p);
+    drag.changed = drawBlur(drag.start, p, drag.snapshot) || NOTHING;
   }
 }
 

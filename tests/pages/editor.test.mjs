@@ -197,18 +197,10 @@ test('a drag on a canvas shown at half size draws at twice the screen distance',
   await page.close();
 });
 
-// Web views that take a canvas filter without applying it get the computed blur.
-const FILTER_IGNORED = () => {
-  Object.defineProperty(CanvasRenderingContext2D.prototype, 'filter', {
-    get() { return this.__filter ?? 'none'; },
-    set(v) { this.__filter = v; },
-  });
-};
-
-for (const [mode, setup] of [['the canvas filter', undefined], ['a computed blur', FILTER_IGNORED]]) test(`blur through ${mode} works only above 2 x 2 pixels, once on the final rectangle`, async () => {
+test('blur works only above 2 x 2 pixels, once on the final rectangle', async () => {
   // A 1-pixel checkerboard: any blur turns it grey.
   const file = await writePng('checker.png', 80, 60, (x, y) => ((x + y) % 2 ? [0, 0, 0, 255] : [255, 255, 255, 255]));
-  const page = await editor({ setup });
+  const page = await editor();
   await open(page, file, 80, 60);
   const original = await pixels(page);
   await setTool(page, 'blur');
@@ -219,18 +211,98 @@ for (const [mode, setup] of [['the canvas filter', undefined], ['a computed blur
   await drag(page, [[20, 20], [23, 23]]);
   assert.notDeepEqual(await pixels(page), original, '3 x 3 blurs');
 
-  // Many moves end in the same picture as one move to the final corner.
+  // Many moves, larger and smaller ones, end in the same picture as one move
+  // to the final corner.
   await open(page, file, 80, 60);
   await drag(page, [[10, 10], [50, 40]]);
   const once = await pixels(page);
   const [r, g, b] = await pixel(page, 30, 25);
   assert.ok(Math.abs(r - 128) < 40 && Math.abs(g - 128) < 40 && Math.abs(b - 128) < 40, `centre is grey: ${[r, g, b]}`);
   await open(page, file, 80, 60);
-  const moves = [[10, 10]];
+  const moves = [[10, 10], [79, 59]];
   for (let i = 1; i <= 12; i++) moves.push([10 + (i % 5) * 9, 10 + (i % 4) * 8]);
   moves.push([50, 40]);
   await drag(page, moves);
   assert.deepEqual(await pixels(page), once);
+  await page.close();
+});
+
+// Black lines 2 pixels wide every 6 pixels, across and down, on white.
+const LINES = (x, y) => (x % 6 < 2 || y % 6 < 2 ? [0, 0, 0, 255] : [255, 255, 255, 255]);
+
+// The largest difference between two pixels at most `span` apart along a row
+// or a column of the rectangle (left, top, right, bottom exclusive), in any
+// colour channel. Lines that can still be told apart show up here; the
+// smooth shading a blur leaves near its edges does not.
+function lineContrast(data, width, [left, top, right, bottom], span) {
+  let worst = 0;
+  const at = (x, y, c) => data[(y * width + x) * 4 + c];
+  for (let c = 0; c < 3; c++) {
+    for (let y = top; y < bottom; y++) {
+      for (let x = left; x < right; x++) {
+        for (let d = 1; d <= span; d++) {
+          if (x + d < right) worst = Math.max(worst, Math.abs(at(x, y, c) - at(x + d, y, c)));
+          if (y + d < bottom) worst = Math.max(worst, Math.abs(at(x, y, c) - at(x, y + d, c)));
+        }
+      }
+    }
+  }
+  return worst;
+}
+
+test('a blur hides the lines under its whole rectangle and changes nothing outside it', async () => {
+  const W = 160;
+  const H = 120;
+  const file = await writePng('lines.png', W, H, LINES);
+  const page = await editor();
+  await setTool(page, 'blur');
+  const cases = [
+    { name: 'edges between lines', from: [21, 16], to: [130, 99], rect: [21, 16, 130, 99] },
+    { name: 'edges on lines, dragged up and left', from: [139, 103], to: [24, 18], rect: [24, 18, 139, 103] },
+    { name: 'the whole snap', from: [0, 0], to: [W, H], rect: [0, 0, W, H] },
+    { name: 'a narrow strip', from: [50, 10], to: [54, 110], rect: [50, 10, 54, 110] },
+  ];
+  for (const c of cases) {
+    await open(page, file, W, H);
+    const original = await pixels(page);
+    await drag(page, [c.from, [(c.from[0] + c.to[0]) / 2, c.to[1]], c.to]);
+    const after = await pixels(page);
+    const [left, top, right, bottom] = c.rect;
+    for (let y = 0; y < H; y++) {
+      for (let x = 0; x < W; x++) {
+        if (x >= left && x < right && y >= top && y < bottom) continue;
+        const i = (y * W + x) * 4;
+        assert.deepEqual(after.slice(i, i + 4), original.slice(i, i + 4), `${c.name}: (${x}, ${y}) outside is unchanged`);
+      }
+    }
+    // Inside the faint outline, and along each side of the outline itself.
+    const inner = [left + 1, top + 1, right - 1, bottom - 1];
+    const sides = [[left + 1, top, right - 1, top + 1], [left + 1, bottom - 1, right - 1, bottom],
+      [left, top + 1, left + 1, bottom - 1], [right - 1, top + 1, right, bottom - 1]];
+    for (const part of [inner, ...sides]) {
+      const contrast = lineContrast(after, W, part, 6);
+      assert.ok(contrast <= 20, `${c.name}: contrast ${contrast} within ${part}`);
+    }
+    for (let i = 3; i < after.length; i += 4) assert.equal(after[i], 255, `${c.name}: opaque`);
+    // The outline: the border pixels are the blurred picture under 40 % white.
+    const mid = Math.floor((top + bottom) / 2);
+    const [edge] = await pixel(page, left, mid);
+    const [next] = await pixel(page, left + 1, mid);
+    assert.ok(Math.abs(edge - (next * 0.6 + 102)) <= 6, `${c.name}: outline ${edge} over ${next}`);
+  }
+  await page.close();
+});
+
+test('transparent pixels lend the blur no colour', async () => {
+  // Opaque white stripes between fully transparent black ones.
+  const file = await writePng('clear.png', 60, 40, (x) => (x % 2 ? [0, 0, 0, 0] : [255, 255, 255, 255]));
+  const page = await editor();
+  await open(page, file, 60, 40);
+  await setTool(page, 'blur');
+  await drag(page, [[5, 5], [55, 35]]);
+  const [r, g, b, a] = await pixel(page, 30, 20);
+  assert.deepEqual([r, g, b], [255, 255, 255]);
+  assert.ok(Math.abs(a - 128) <= 2, `alpha ${a}`);
   await page.close();
 });
 
