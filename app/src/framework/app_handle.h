@@ -2,6 +2,7 @@
 // What commands, handlers and the capture pipeline may ask of the running
 // application: windows by label, events to the pages, and the framework's
 // facilities. The GTK framework implements it; tests use a fake.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,24 @@ class AutostartService {
   virtual Status disable() = 0;
 };
 
+// Titles and bodies longer than these are refused: notification bubbles show
+// a few lines, and every message to the service stays far below what the
+// session bus carries (a bus that is sent more drops the connection).
+inline constexpr size_t kMaxNotificationTitleBytes = 4 * 1024;
+inline constexpr size_t kMaxNotificationBodyBytes = 64 * 1024;
+
 class Notifier {
  public:
+  using Done = std::function<void(Status)>;
   virtual ~Notifier() = default;
+  // Hands the notification to the service without waiting for it; fails at
+  // once only for what can't be sent.
   virtual Status notify(std::string_view title, std::string_view body) = 0;
+  // The same; `done` runs once, later on the main loop or at once, with the
+  // service's answer or a failure once the time limit has passed.
+  virtual void notify_async(std::string_view title, std::string_view body, Done done) {
+    done(notify(title, body));
+  }
 };
 
 struct TrayMenuItem {

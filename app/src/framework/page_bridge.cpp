@@ -259,26 +259,25 @@ Status opener_call(GtkApp& app, const BridgeCall& call) {
   return launch_uri(text);
 }
 
-Result<std::string> secrets_call(GtkApp& app, const BridgeCall& call) {
+// The keyring answers later, on the main loop: the page waits, the program does not.
+void secrets_call(GtkApp& app, const BridgeCall& call, const Reply& reply) {
   auto name = call_text(call, "name");
-  if (!name) return name;
-  if (!secret_name_allowed(*name)) return err("unknown secret " + *name);
+  if (!name) return reply->fail(name.error());
+  if (!secret_name_allowed(*name)) return reply->fail("unknown secret " + *name);
   SecretStore& store = app.services().secrets;
   if (call.op == "secrets.get") {
-    auto value = store.lookup(*name);
-    if (!value) return err(value.error());
-    return value->has_value() ? json_string(**value) : std::string("null");
+    return store.lookup_async(*name, [reply](SecretStore::Found value) {
+      if (!value) return reply->fail(value.error());
+      reply->value(value->has_value() ? json_string(**value) : std::string("null"));
+    });
   }
+  const auto answer = [reply](const Status& s) { reply->answer(s); };
   if (call.op == "secrets.set") {
     auto value = call_text(call, "value");
-    if (!value) return value;
-    auto s = store.store(*name, *value);
-    if (!s) return err(s.error());
-    return std::string("null");
+    if (!value) return reply->fail(value.error());
+    return store.store_async(*name, std::move(*value), answer);
   }
-  auto s = store.remove(*name);
-  if (!s) return err(s.error());
-  return std::string("null");
+  store.remove_async(*name, answer);
 }
 
 // ---- dispatch ----------------------------------------------------------------
@@ -323,11 +322,9 @@ void handle(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& repl
     auto title = call_text(call, "title");
     auto body = call_text(call, "body");
     if (!title || !body) return reply->fail(title ? body.error() : title.error());
-    return reply->answer(app.notifier().notify(*title, *body));
+    return app.notifier().notify_async(*title, *body, [reply](const Status& s) { reply->answer(s); });
   }
-  if (op == "secrets.get" || op == "secrets.set" || op == "secrets.delete") {
-    return reply->answer(secrets_call(app, call));
-  }
+  if (op == "secrets.get" || op == "secrets.set" || op == "secrets.delete") return secrets_call(app, call, reply);
   reply->fail("not allowed: " + op);
 }
 

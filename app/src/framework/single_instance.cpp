@@ -12,7 +12,9 @@
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
 
+#include "util/log.h"
 #include "util/sys_error.h"
+#include "util/utf8.h"
 
 namespace tavimor {
 
@@ -138,11 +140,12 @@ class LockClaim final : public InstanceClaim {
 };
 
 void hand_over(const std::string& socket_path, int argc, char** argv) {
+  // Arguments and folder names are bytes; the message is JSON text.
   nlohmann::json message;
   message["args"] = nlohmann::json::array();
-  for (int i = 0; i < argc; ++i) message["args"].push_back(argv[i]);
+  for (int i = 0; i < argc; ++i) message["args"].push_back(utf8_repair(argv[i]));
   gchar* cwd = g_get_current_dir();
-  message["cwd"] = cwd;
+  message["cwd"] = utf8_repair(cwd);
   g_free(cwd);
   const std::string text = message.dump() + "\n";
   GSocketClient* client = g_socket_client_new();
@@ -191,7 +194,13 @@ Result<InstanceCheck> claim_with_lock(const std::string& id, int argc, char** ar
 
 Result<InstanceCheck> claim_single_instance(const std::string& id, int argc, char** argv,
                                             std::function<void()> on_later_start) {
-  if (session_bus_available()) return claim_on_bus(id, argc, argv, std::move(on_later_start));
+  if (session_bus_available()) {
+    auto on_bus = claim_on_bus(id, argc, argv, on_later_start);
+    if (on_bus) return on_bus;
+    // The bus address is set but nothing answers there (a stale address, a
+    // bus that has ended): the lock file still keeps this to one copy.
+    log_line("single instance: no session bus (" + on_bus.error() + "); using the lock in the runtime folder");
+  }
   return claim_with_lock(id, argc, argv, std::move(on_later_start));
 }
 

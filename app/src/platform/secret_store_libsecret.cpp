@@ -20,19 +20,22 @@ const SecretSchema* schema() {
   return &kSchema;
 }
 
+constexpr const char* kDeclined =
+    "secret store: the keyring prompt was dismissed or not answered; nothing is stored until the next start";
+
 Error secret_error(GError* error) {
   std::string text = "secret store: ";
-  text += error != nullptr ? error->message : "unknown failure";
+  text += error != nullptr && error->message != nullptr && *error->message != '\0' ? error->message
+                                                                                    : "unknown failure";
   if (error != nullptr) g_error_free(error);
   return err(std::move(text));
 }
 
-}  // namespace
+// The calls themselves, run on the worker thread.
 
-Result<std::optional<std::string>> LibsecretStore::lookup(std::string_view name) {
-  const std::string key(name);
+SecretStore::Found lookup_now(const std::string& name, GCancellable* cancellable) {
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "name", key.c_str(), nullptr);
+  gchar* secret = secret_password_lookup_sync(schema(), cancellable, &error, "name", name.c_str(), nullptr);
   if (error != nullptr) return secret_error(error);
   if (secret == nullptr) return std::optional<std::string>{};
   std::optional<std::string> value{secret};
@@ -40,26 +43,86 @@ Result<std::optional<std::string>> LibsecretStore::lookup(std::string_view name)
   return value;
 }
 
-Status LibsecretStore::store(std::string_view name, std::string_view secret) {
-  // The service keeps text; a zero byte would cut the secret short unseen.
-  if (secret.find('\0') != std::string_view::npos) return err("secret store: the secret holds a zero byte");
-  const std::string key(name);
-  const std::string value(secret);
-  const std::string label = "Tavimor: " + key;
+Status store_now(const std::string& name, const std::string& secret, std::atomic<bool>& declined,
+                 GCancellable* cancellable) {
+  if (declined) return err(kDeclined);
+  const std::string label = "Tavimor: " + name;
   GError* error = nullptr;
   const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     value.c_str(), nullptr, &error, "name", key.c_str(), nullptr);
-  if (!stored || error != nullptr) return secret_error(error);
+                                                     secret.c_str(), cancellable, &error, "name", name.c_str(),
+                                                     nullptr);
+  if (stored && error == nullptr) return {};
+  // A prompt that the user dismissed ends the call without an error; one
+  // left open until the time limit ends it cancelled. Either way the next
+  // store would prompt again.
+  if (error == nullptr || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    declined = true;
+    if (error != nullptr) g_error_free(error);
+    return err(kDeclined);
+  }
+  return secret_error(error);
+}
+
+Status remove_now(const std::string& name, GCancellable* cancellable) {
+  GError* error = nullptr;
+  // Answers false with no error when nothing was stored: that is no failure.
+  secret_password_clear_sync(schema(), cancellable, &error, "name", name.c_str(), nullptr);
+  if (error != nullptr) return secret_error(error);
   return {};
 }
 
+}  // namespace
+
+LibsecretStore::LibsecretStore(CallLimits wait_limits, CallLimits async_limits)
+    : wait_limits_(wait_limits), async_limits_(async_limits) {}
+
+std::optional<std::string> LibsecretStore::refusal(std::string_view secret) const {
+  // The service keeps text; a zero byte would cut the secret short unseen.
+  if (secret.find('\0') != std::string_view::npos) return "secret store: the secret holds a zero byte";
+  if (secret.size() > kMaxSecretBytes) {
+    return "secret store: the secret is too long (" + std::to_string(secret.size()) + " bytes; at most " +
+           std::to_string(kMaxSecretBytes) + ")";
+  }
+  if (*declined_) return kDeclined;
+  return std::nullopt;
+}
+
+SecretStore::Found LibsecretStore::lookup(std::string_view name) {
+  return worker_.call_and_wait<Found>([key = std::string(name)](GCancellable* c) { return lookup_now(key, c); },
+                                      wait_limits_);
+}
+
+Status LibsecretStore::store(std::string_view name, std::string_view secret) {
+  if (auto refused = refusal(secret)) return err(*refused);
+  return worker_.call_and_wait<Status>(
+      [key = std::string(name), value = std::string(secret), declined = declined_](GCancellable* c) {
+        return store_now(key, value, *declined, c);
+      },
+      wait_limits_);
+}
+
 Status LibsecretStore::remove(std::string_view name) {
-  const std::string key(name);
-  GError* error = nullptr;
-  // Answers false with no error when nothing was stored: that is no failure.
-  secret_password_clear_sync(schema(), nullptr, &error, "name", key.c_str(), nullptr);
-  if (error != nullptr) return secret_error(error);
-  return {};
+  return worker_.call_and_wait<Status>([key = std::string(name)](GCancellable* c) { return remove_now(key, c); },
+                                       wait_limits_);
+}
+
+void LibsecretStore::lookup_async(std::string name, FoundDone done) {
+  worker_.call<Found>([key = std::move(name)](GCancellable* c) { return lookup_now(key, c); }, async_limits_,
+                      std::move(done));
+}
+
+void LibsecretStore::store_async(std::string name, std::string secret, Done done) {
+  if (auto refused = refusal(secret)) return done(err(*refused));
+  worker_.call<Status>(
+      [key = std::move(name), value = std::move(secret), declined = declined_](GCancellable* c) {
+        return store_now(key, value, *declined, c);
+      },
+      async_limits_, std::move(done));
+}
+
+void LibsecretStore::remove_async(std::string name, Done done) {
+  worker_.call<Status>([key = std::move(name)](GCancellable* c) { return remove_now(key, c); }, async_limits_,
+                       std::move(done));
 }
 
 }  // namespace tavimor

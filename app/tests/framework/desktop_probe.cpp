@@ -72,7 +72,7 @@ void run(const std::string& line) {
   } else if (command == "notify") {
     const std::string rest = line.substr(line.find(' ') + 1);
     const auto bar = rest.find('|');
-    answer(notifier->notify(rest.substr(0, bar), bar == std::string::npos ? "" : rest.substr(bar + 1)));
+    notifier->notify_async(rest.substr(0, bar), bar == std::string::npos ? "" : rest.substr(bar + 1), answer);
   } else if (command == "secret-set") {
     std::string name, value;
     words >> name >> value;
