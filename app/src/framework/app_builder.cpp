@@ -1,11 +1,30 @@
 #include "framework/app_builder.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "framework/gtk_app.h"
 #include "framework/single_instance.h"
 
 namespace tavimor {
+
+namespace {
+
+// Why GTK could not open a display: the program speaks X11 only, which on a
+// Wayland session means XWayland.
+std::string no_display_text(const char* display, const char* wayland_display) {
+  std::string text = "cannot open the X11 display";
+  if (display != nullptr && *display != '\0') {
+    text += std::string(" ") + display;
+  } else {
+    text += " (DISPLAY is not set)";
+  }
+  text += ": Tavimor needs X11";
+  if (wayland_display != nullptr && *wayland_display != '\0') text += "; on this Wayland session, turn on XWayland";
+  return text;
+}
+
+}  // namespace
 
 AppBuilder& AppBuilder::single_instance(std::function<void(AppHandle&)> on_second_start) {
   guard_ = true;
@@ -76,10 +95,8 @@ int AppBuilder::run(const AppConfig& config, int argc, char** argv) {
   // Wayland session the program runs through its X server too.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
-    const char* display = gdk_get_display_arg_name();
-    std::string text = "cannot open display";
-    if (display != nullptr && *display != '\0') text += std::string(": ") + display;
-    return failed_to_start(text);
+    const char* display = gdk_get_display_arg_name();  // from --display, else none
+    return failed_to_start(no_display_text(display != nullptr ? display : std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
   }
   gdk_set_program_class(config.identity.name.c_str());
 
