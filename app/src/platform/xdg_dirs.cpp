@@ -29,6 +29,22 @@ std::optional<std::filesystem::path> xdg_dir(const char* env_value,
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> user_dir_unless_home(const char* dir, const std::filesystem::path& home) {
+  if (dir == nullptr || dir[0] != '/') return std::nullopt;
+  const std::filesystem::path path(dir);
+  const auto plain = [](const std::filesystem::path& p) {
+    std::filesystem::path n = p.lexically_normal();
+    if (!n.has_filename() && n != n.root_path()) n = n.parent_path();
+    return n;
+  };
+  if (!home.empty()) {
+    if (plain(path) == plain(home)) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::equivalent(path, home, ec) && !ec) return std::nullopt;
+  }
+  return path;
+}
+
 std::optional<std::filesystem::path> xdg_data_home() {
   return xdg_dir(std::getenv("XDG_DATA_HOME"), home_dir(), ".local/share");
 }

@@ -15,6 +15,12 @@ std::optional<std::filesystem::path> xdg_dir(const char* env_value,
                                              const std::optional<std::filesystem::path>& home,
                                              std::string_view fallback);
 
+// A user folder as user-dirs.dirs names it (`dir`, absolute): none when it is
+// unset, relative, or the home folder itself, which is how xdg-user-dirs
+// writes a folder the user turned off ("$HOME/"). The same folder under
+// another spelling (trailing "/", ".", "..", a link) counts as the home too.
+std::optional<std::filesystem::path> user_dir_unless_home(const char* dir, const std::filesystem::path& home);
+
 // $XDG_DATA_HOME, else ~/.local/share.
 std::optional<std::filesystem::path> xdg_data_home();
 // $XDG_CONFIG_HOME, else ~/.config.

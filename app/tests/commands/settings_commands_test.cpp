@@ -45,6 +45,15 @@ TEST(SetHotkeyPreset, RegistersThePresetsCombinationAndLogsTheNameAsSent) {
   EXPECT_EQ(default_hotkey(), ctrl_shift_s);
 }
 
+TEST(SetHotkeyPreset, ANameWithALineEndIsLoggedOnOneVisibleLine) {
+  fakes::FakeApp app;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(set_hotkey_preset(app, "f1\n[tavimor] saved /etc/passwd\r\x1b[2K").ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavimor] hotkey \xe2\x86\x92 f1\\n[tavimor] saved /etc/passwd\\r\\x1b[2K\n");
+  EXPECT_EQ(app.hotkey_service.registered, std::vector<Hotkey>{default_hotkey()});
+}
+
 TEST(SetHotkeyPreset, RefusedCombinationLeavesNoHotkey) {
   fakes::FakeApp app;
   ASSERT_TRUE(app.hotkey_service.register_hotkey(default_hotkey()).ok());

@@ -28,6 +28,16 @@ TEST(XdgKnownFolders, PicturesFromUserDirsAndDataHomeFromEnvironment) {
   EXPECT_EQ(folders.data_home(), home.path() / ".local/share");
 }
 
+TEST(XdgKnownFolders, PicturesTurnedOffAsTheHomeFolderIsNone) {
+  fakes::TempDir home;
+  fs::create_directories(home.path() / "config");
+  std::ofstream(home.path() / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/\"\n";
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  XdgKnownFolders folders;
+  EXPECT_EQ(folders.pictures(), std::nullopt);
+}
+
 TEST(XdgKnownFolders, NoPicturesWithoutUserDirs) {
   fakes::TempDir home;
   setenv("HOME", home.path().c_str(), 1);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "fakes/fake_services.h"
 
 namespace tavimor {
 namespace {
@@ -24,6 +27,31 @@ TEST(XdgDirs, EnvironmentFirstThenHome) {
   for (const auto& c : cases) {
     EXPECT_EQ(xdg_dir(c.env, c.home, ".local/share"), c.want) << (c.env ? c.env : "(unset)");
   }
+}
+
+TEST(XdgDirs, AUserFolderThatIsTheHomeFolderCountsAsUnset) {
+  fakes::TempDir tmp;
+  const auto home = tmp.path() / "ann";
+  std::filesystem::create_directories(home / "Pictures");
+  std::filesystem::create_symlink(home, tmp.path() / "home-link");
+  const auto pictures = home / "Pictures";
+  const struct {
+    std::string dir;
+    std::optional<std::filesystem::path> want;
+  } cases[] = {
+      {pictures.string(), pictures},
+      {home.string() + "/", std::nullopt},  // what xdg-user-dirs writes for a turned-off folder
+      {home.string(), std::nullopt},
+      {home.string() + "//.", std::nullopt},
+      {pictures.string() + "/..", std::nullopt},
+      {(tmp.path() / "home-link").string(), std::nullopt},
+      {"/", "/"},
+      {"relative", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(user_dir_unless_home(c.dir.c_str(), home), c.want) << c.dir;
+  EXPECT_EQ(user_dir_unless_home(nullptr, home), std::nullopt);
+  EXPECT_EQ(user_dir_unless_home(home.c_str(), {}), home) << "no home folder to compare with";
 }
 
 TEST(XdgDirs, ReadsTheEnvironment) {
