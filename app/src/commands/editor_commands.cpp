@@ -1,8 +1,12 @@
 #include "commands/editor_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cctype>
 #include <string_view>
 
@@ -14,11 +18,41 @@
 namespace tavimor {
 namespace {
 
+constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+
+
 // Metadata of `path`, following links; a text with a NUL byte names no file.
 bool path_exists(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+enum class FileKind { other, png, gif };
+
+// What the file at `path` (following links) holds by its first bytes; a file
+// that is not a regular file, or cannot be read, is `other`. The open never
+// waits: a pipe or device put in its place is not read.
+FileKind file_kind(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return FileKind::other;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return FileKind::other;
+  struct stat st {};
+  std::array<char, 8> head{};
+  size_t got = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (got < head.size()) {
+      const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  const std::string_view bytes(head.data(), got);
+  if (bytes == kPngSignature) return FileKind::png;
+  if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return FileKind::gif;
+  return FileKind::other;
 }
 
 // The editor sends a PNG for every snap; under a ".gif" name it would replace an animation.
@@ -34,6 +68,8 @@ bool names_gif(std::string_view path) {
 
 Status open_editor(AppHandle& app, const std::string& path) {
   if (!path_exists(path)) return err("file no longer exists");
+  // The path becomes readable by the pages: only snap images, never any other file.
+  if (file_kind(path) == FileKind::other) return err(std::string(kNotAnImageText));
   if (!app.has_window(kWindowEditor)) return {};
   if (auto s = app.show_window(kWindowEditor); !s) return s;
   if (auto s = app.focus_window(kWindowEditor); !s) return s;
@@ -58,6 +94,9 @@ Status save_edited(AppHandle& app, const std::string& path, const std::string& d
   if (!bytes) return err(bytes.error());
   if (bytes->size() > kMaxEditedImageBytes) return err("edited image too large");
   if (names_gif(path)) return err("GIF snaps cannot be saved from the editor");
+  // Only an existing PNG snap is replaced: no new file anywhere, nothing else overwritten.
+  if (!path_exists(path)) return err("file no longer exists");
+  if (file_kind(path) != FileKind::png) return err(std::string(kNotAPngText));
 
   if (auto s = replace_file_contents(path, *bytes); !s) return err("save failed: " + s.error());
   (void)emit_if_window(app, kWindowMain, kEventEdited, serialize_path_payload(path));

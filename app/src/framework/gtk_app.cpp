@@ -118,10 +118,6 @@ Status GtkApp::create_windows() {
     if (first_view == nullptr) first_view = view;
     w->window = win;
     w->view = view;
-    // The main page copies an upload's link once the upload has answered,
-    // well after the click that started it; without this WebKit refuses any
-    // copy that is not inside a user gesture.
-    webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view), TRUE);
     if (entry.transparent) {
       const GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);

@@ -1,6 +1,8 @@
 // How every web view treats its page: navigation stays on the program's
-// origin, the link-click rule, native question boxes and permission requests.
+// origin, the link-click rule, native question boxes, permission requests and
+// clipboard access.
 #include <string>
+#include <string_view>
 
 #include "framework/gtk_app.h"
 #include "framework/page_policy.h"
@@ -71,9 +73,30 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
+// Pages may write the clipboard but never read it. The main page copies an
+// upload's link once the upload has answered, well after the click that
+// started it, and WebKit refuses a copy outside a user gesture unless scripts
+// may reach the clipboard; that switch also lets execCommand('paste') and
+// navigator.clipboard.read*() take the clipboard unasked, so the paste half is
+// turned off again, and so is the paste button a read could otherwise offer
+// on a click. A paste the user makes (Ctrl+V, the context menu) still works.
+void clipboard_write_only(WebKitSettings* settings) {
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == "DOMPasteAllowed" || id == "DOMPasteAccessRequests") {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 void attach_view_rules(WebKitWebView* view, AppWindow& window) {
+  clipboard_write_only(webkit_web_view_get_settings(view));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &window);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &window);
