@@ -450,6 +450,18 @@ function base64ToBytes(b64) {
   return bytes;
 }
 
+// Requests go only to an absolute web address of the service: anything else
+// would be taken relative to the pages' own origin, or be no service at all.
+function serviceUrl(text) {
+  try {
+    const u = new URL(text);
+    if ((u.protocol === "http:" || u.protocol === "https:") && u.host) return u;
+  } catch {
+    // not an absolute address
+  }
+  return null;
+}
+
 function fileNameOf(path) {
   return path.split(/[\\/]/).pop() || "snap.png";
 }
@@ -461,6 +473,7 @@ async function saveAndUpload() {
   try {
     const bytes = base64ToBytes(dataUrl.slice(dataUrl.indexOf(",") + 1));
     const endpoint = (readSetting("tavimor.uploadUrl") || DEFAULT_UPLOAD_URL).replace(/\/$/, "");
+    if (!serviceUrl(endpoint)) throw `Upload URL must be a full http:// or https:// address, not "${endpoint}"`;
     const token = await readUploadToken();
     const expiry = readSetting("tavimor.expiry") || "0";
 

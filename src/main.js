@@ -102,6 +102,20 @@ async function moveOldTokens() {
 }
 
 const endpointField = () => $('uploadUrl').value.trim().replace(/\/$/, '');
+
+// Requests go only to an absolute web address of the service: anything else
+// (no scheme, a path, another scheme) would be taken relative to the pages'
+// own origin, or be no service at all.
+function serviceUrl(text) {
+  try {
+    const u = new URL(text);
+    if ((u.protocol === 'http:' || u.protocol === 'https:') && u.host) return u;
+  } catch {
+    // not an absolute address
+  }
+  return null;
+}
+const notServiceUrl = (text) => `Upload URL must be a full http:// or https:// address, not "${text}"`;
 const tokenField = () => $('uploadToken');
 
 function bytesToHex(bytes) {
@@ -123,13 +137,8 @@ function getDeviceId() {
 }
 
 function registerUrl() {
-  try {
-    const origin = new URL($('uploadUrl').value.trim()).origin;
-    if (origin !== 'null') return `${origin}/register`;
-  } catch {
-    // not an absolute address
-  }
-  return DEFAULT_UPLOAD_URL.replace(/\/upload$/, '/register');
+  const u = serviceUrl($('uploadUrl').value.trim());
+  return u ? `${u.origin}/register` : DEFAULT_UPLOAD_URL.replace(/\/upload$/, '/register');
 }
 
 // The text after the first "/i/" of a link, up to the next "/i/" or "?".
@@ -173,6 +182,10 @@ async function uploadSnap(path) {
     say('Set Upload URL in settings first.');
     return;
   }
+  if (!serviceUrl(endpoint)) {
+    say(`Upload failed: ${notServiceUrl(endpoint)}`);
+    return;
+  }
   say('Uploading…');
   try {
     const bytes = await bridge.fs.readFile(path);
@@ -198,7 +211,9 @@ async function deleteRemote(snap) {
   say('Deleting from cloud…');
   try {
     // The request goes to the endpoint set now, whatever host the link names.
-    const target = `${new URL(endpoint).origin}/i/${linkId(snap.remote_url)}`;
+    const service = serviceUrl(endpoint);
+    if (!service) throw notServiceUrl(endpoint);
+    const target = `${service.origin}/i/${linkId(snap.remote_url)}`;
     const res = await fetch(target, { method: 'DELETE', headers: { Authorization: `Bearer ${snap.delete_token}` } });
     if (!res.ok) throw await res.text();
     await bridge.invoke('clear_remote_url', { path: snap.path });
@@ -264,6 +279,10 @@ async function testConn() {
   const token = tokenField().value.trim();
   if (!token) {
     say('Paste a token first (or Generate one + set server secret).');
+    return;
+  }
+  if (!serviceUrl(endpoint)) {
+    say(`Test failed: ${notServiceUrl(endpoint)}`);
     return;
   }
   say('Testing… uploading 1px PNG.');

@@ -459,6 +459,25 @@ test('Save & Upload failures are reported with the service text or the rejection
   await page.close();
 });
 
+test('Save & Upload sends nothing to a stored endpoint that is no http or https address', async () => {
+  const file = await writePng('nowhere.png', 20, 10, WHITE);
+  service.set({ reset: true, uploadToken: 'tok-1' });
+  for (const endpoint of ['localhost:8787/upload', 'upload.example.test/upload', '/upload', 'ftp://x', 'javascript:alert(1)']) {
+    const page = await editor({ storage: { 'tavimor.uploadUrl': endpoint }, setup: () => { window.__fake.secrets['tavimor.uploadToken'] = 'tok-1'; } });
+    await open(page, file, 20, 10);
+    const sent = [];
+    page.on('request', (r) => sent.push(`${r.method()} ${r.url()}`));
+    await page.click('#saveUpload');
+    await waitStatus(page, `Upload failed: Upload URL must be a full http:// or https:// address, not "${endpoint}"`);
+    // The save itself went through; no upload was tried.
+    assert.equal((await callsOf(page, 'save_edited')).length, 1, endpoint);
+    assert.deepEqual(await callsOf(page, 'set_remote_url'), [], endpoint);
+    assert.deepEqual(sent, [], endpoint);
+    await page.close();
+  }
+  assert.deepEqual(service.requests, []);
+});
+
 test('Save & Upload keeps the picture and path of its own click when another snap is opened', async () => {
   const a = await writePng('snap-a.png', 40, 30, () => [0, 0, 255, 255]);
   const b = await writePng('snap-b.png', 60, 20, () => [0, 255, 0, 255]);

@@ -177,23 +177,31 @@ test('registration failures show the offline text; Reconnect forgets both tokens
   await page.close();
 });
 
+// Endpoints that are no absolute web address: each operation refuses them
+// with its own prefix before sending anything, to the service or to the
+// page's own origin.
+const NOT_SERVICE = ['localhost:8787/upload', 'upload.example.test/upload', '/upload', 'ftp://x', 'javascript:alert(1)'];
+const notService = (text) => `Upload URL must be a full http:// or https:// address, not "${text}"`;
+
 test('registration goes to the origin of the endpoint, or to the built-in host when the endpoint is no address', async () => {
   const page = await mainPage({ storage: { 'tavimor.uploadUrl': `${service.url}/some/path/upload?x=1` } });
   await waitSaid(page, 'Cloud: connected (auto) — snaps upload with zero setup.');
   assert.equal(only('POST', '/register').length, 1);
   await page.close();
 
-  const seen = [];
-  const odd = await mainPage({ storage: { 'tavimor.uploadUrl': 'not an address' } });
-  // The first start went nowhere; the next one meets a canned reply on the built-in host.
-  await odd.route('https://upload.example.invalid/**', (route) => {
-    seen.push(route.request().url());
-    route.fulfill({ status: 200, contentType: 'application/json', body: '{"token":"from-default"}', headers: { 'access-control-allow-origin': '*' } });
-  });
-  await odd.reload();
-  await waitSaid(odd, 'Cloud: connected (auto) — snaps upload with zero setup.');
-  assert.ok(seen.length > 0 && seen.every((u) => u === 'https://upload.example.invalid/register'), String(seen));
-  await odd.close();
+  for (const endpoint of ['not an address', ...NOT_SERVICE]) {
+    const seen = [];
+    const odd = await mainPage({ storage: { 'tavimor.uploadUrl': endpoint } });
+    // The first start went nowhere; the next one meets a canned reply on the built-in host.
+    odd.on('request', (r) => { if (r.method() === 'POST') seen.push(r.url()); });
+    await odd.route('https://upload.example.invalid/**', (route) => {
+      route.fulfill({ status: 200, contentType: 'application/json', body: '{"token":"from-default"}', headers: { 'access-control-allow-origin': '*' } });
+    });
+    await odd.reload();
+    await waitSaid(odd, 'Cloud: connected (auto) — snaps upload with zero setup.');
+    assert.deepEqual(seen, ['https://upload.example.invalid/register'], endpoint);
+    await odd.close();
+  }
 });
 
 // ---- upload ----
@@ -330,6 +338,51 @@ test('deletion failures say "Delete failed: " and touch nothing else', async () 
     if (!c.rejects) assert.deepEqual(await callsOf(page, 'clear_remote_url'), [], c.name);
     await page.close();
   }
+});
+
+test('the main page sends nothing to an endpoint that is no http or https address', async () => {
+  const { url, delete_token: deleteToken } = await uploaded();
+  service.set({ reset: true, uploadToken: 'tok-1' });
+  const rows = [
+    ...NOT_SERVICE.map((endpoint) => ({ endpoint, upload: `Upload failed: ${notService(endpoint)}`, del: `Delete failed: ${notService(endpoint)}`, test: `Test failed: ${notService(endpoint)}` })),
+    // An empty endpoint: the upload asks for one; the test uses the built-in one (tested below).
+    { endpoint: '', upload: 'Set Upload URL in settings first.', del: 'Delete failed: Upload URL must be a full http:// or https:// address, not ""' },
+  ];
+  for (const row of rows) {
+    const page = await mainPage({
+      storage: { 'tavimor.uploadUrl': row.endpoint },
+      secrets: { 'tavimor.uploadToken': 'tok-1' },
+      history: [record(png), record(gif, { remote_url: url, delete_token: deleteToken })],
+    });
+    await waitSaid(page, 'Cloud: manual token in use.');
+    // The field shows the stored text; an empty one shows the built-in endpoint.
+    if (row.endpoint === '') await page.fill('#uploadUrl', '');
+    const sent = [];
+    page.on('request', (r) => sent.push(`${r.method()} ${r.url()}`));
+    page.on('dialog', (d) => d.accept());
+
+    await cardButton(page, 'Upload').click();
+    await waitStatus(page, row.upload);
+    await cardButton(page, '☁🗑').click();
+    await waitStatus(page, row.del);
+    if (row.test) {
+      await page.click('#testConn');
+      await waitStatus(page, row.test);
+    }
+    assert.deepEqual(sent, [], row.endpoint);
+    assert.deepEqual(service.requests, [], row.endpoint);
+    assert.deepEqual(await callsOf(page, 'set_remote_url'), [], row.endpoint);
+    assert.deepEqual(await callsOf(page, 'clear_remote_url'), [], row.endpoint);
+    await page.close();
+  }
+
+  // The double's own address works.
+  const page = await mainPage({ secrets: { 'tavimor.uploadToken': 'tok-1' }, history: [record(png)] });
+  assert.match(service.uploadUrl, /^http:\/\/127\.0\.0\.1:\d+\/upload$/);
+  await cardButton(page, 'Upload').click();
+  await waitStatusStart(page, 'Link copied: ');
+  assert.equal(uploads().length, 1);
+  await page.close();
 });
 
 // ---- settings row ----
