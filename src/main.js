@@ -58,6 +58,8 @@ const cloud = {
 const SERVICE_PROJECT_DIR = "~/tavimor-upload-service";
 
 const TOKEN = { upload: 'tavimor.uploadToken', device: 'tavimor.deviceToken' };
+// The keyring keeps secrets of at most 64 KiB; a token is a few hundred characters.
+const MAX_TOKEN_LENGTH = 65536;
 const UNAUTHORIZED = 'unauthorized — token mismatch. Press "↻ Reconnect" for a fresh auto token, or re-paste the server secret.';
 const UPLOAD_HINT = ' — if file read fails, Open folder + drag the PNG into chat.';
 const OFFLINE = 'Cloud: offline mode — snaps save on this device, will upload when online. (';
@@ -250,6 +252,7 @@ async function ensureCloud() {
     if (!res.ok) throw await res.text();
     const { token } = await res.json();
     if (typeof token !== 'string' || !token) throw 'the service sent no token';
+    if (token.length > MAX_TOKEN_LENGTH) throw `the service sent a token too long to keep (${token.length} characters; at most ${MAX_TOKEN_LENGTH})`;
     field.value = token;
     await storeToken(TOKEN.upload, token);
     await storeToken(TOKEN.device, token);
