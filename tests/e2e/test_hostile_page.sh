@@ -19,6 +19,7 @@ printf 'na\xefve' >"$PICTURES/caf$(printf '\xe9').txt"
 truncate -s 6G "$PICTURES/huge.bin"
 mkfifo "$TMPDIR/pipe"
 mkdir "$PICTURES/folder"
+mkdir -p "$PICTURES/pick/caf$(printf '\xe9')"
 
 start_app
 main=$(wait_for_window "Tavimor")
@@ -26,10 +27,24 @@ wait_for_page main
 tavctl invoke get_history '{}' >/dev/null  # reports the snap
 
 # Still running, and the main loop free: get_history is answered within a second.
+# The second is timed from the request, not from the client's start.
 answers() {
   app_running || fail "the program ended after $1"
-  timeout 1 "$E2E_PYTHON" "$E2E_LIB_DIR/tavctl.py" invoke get_history '{}' >/dev/null \
-    || fail "get_history not answered within 1 s after $1"
+  "$E2E_PYTHON" - <<'PY' || fail "get_history not answered within 1 s after $1"
+import json, os, socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.settimeout(1.0)
+start = time.monotonic()
+s.connect(os.path.join(os.environ["XDG_RUNTIME_DIR"], "tavimor-automation.sock"))
+s.sendall(b'{"op":"invoke","cmd":"get_history","args":{},"window":"main"}\n')
+data = b""
+while not data.endswith(b"\n"):
+    chunk = s.recv(1 << 20)
+    if not chunk:
+        break
+    data += chunk
+sys.exit(0 if json.loads(data).get("ok") and time.monotonic() - start < 1.0 else 1)
+PY
 }
 # A bridge call's rejection text (the call must be rejected).
 rejection() {
@@ -50,7 +65,7 @@ answers "a deeply nested message"
 
 # 2 and 11: names and texts that are not UTF-8 arrive with U+FFFD; a folder is no file.
 got=$(tavctl eval main "return (await __TAVIMOR__.fs.readDir('$PICTURES')).map((e) => e.name).sort().join('|')")
-expect_eq "readDir" "$got" "\"Tavimor|caf${R}.txt|folder|huge.bin|snap.png\""
+expect_eq "readDir" "$got" "\"Tavimor|caf${R}.txt|folder|huge.bin|pick|snap.png\""
 got=$(tavctl eval main "return await __TAVIMOR__.fs.readTextFile('$PICTURES/caf\\uFFFD.txt').catch((e) => 'rejected: ' + e)")
 [[ "$got" == '"rejected: '*'No such file'* ]] || fail "the repaired name named a file: $got"
 got=$(tavctl eval main "
@@ -62,6 +77,23 @@ for op in readFile readTextFile; do
   expect_eq "$op of a folder" "$got" "$PICTURES/folder: is a folder, not a file that can be read"
 done
 answers "non-UTF-8 names and a folder read"
+
+# 2 and 11: a folder picked in the dialog whose name is not UTF-8 (the only
+# folder where the picker opens: Down selects it, Return accepts it).
+tavctl eval main "return await __TAVIMOR__.dialog.open({ directory: true, title: 'Pick a folder', defaultPath: '$PICTURES/pick' })" \
+  >"$E2E_DIR/pick.out" 2>&1 &
+asker=$!
+box=$(wait_for_window "Pick a folder" 10)
+wait_mapped "$box"
+sleep 1
+xdotool windowfocus --sync "$box" key Down
+sleep 0.5
+xdotool key Return
+sleep 0.5
+window_mapped "$box" && xdotool windowfocus --sync "$box" key Return
+wait "$asker" || fail "the folder picker call failed: $(cat "$E2E_DIR/pick.out")"
+expect_eq "picked folder" "$(cat "$E2E_DIR/pick.out")" "\"$PICTURES/pick/caf${R}\""
+answers "a non-UTF-8 folder picked"
 
 # 5: a 6 GB file is refused by its size.
 got=$(rejection "return await __TAVIMOR__.fs.readFile('$PICTURES/huge.bin')")
