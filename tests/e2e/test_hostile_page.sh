@@ -16,6 +16,7 @@ sqlite3 "$XDG_DATA_HOME/Tavimor/history.db" \
      width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
    INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2025-03-14T09:26:53.123+01:00', 1, 1);"
 printf 'na\xefve' >"$PICTURES/caf$(printf '\xe9').txt"
+printf 'na\xefve' >"$PICTURES/latin1.txt"
 truncate -s 6G "$PICTURES/huge.bin"
 mkfifo "$TMPDIR/pipe"
 mkdir "$PICTURES/folder"
@@ -28,15 +29,17 @@ tavctl invoke get_history '{}' >/dev/null  # reports the snap
 
 # Still running, and the main loop free: get_history is answered within a second.
 # The second is timed from the request, not from the client's start.
+# REQUEST may name another automation request than get_history.
 answers() {
   app_running || fail "the program ended after $1"
-  "$E2E_PYTHON" - <<'PY' || fail "get_history not answered within 1 s after $1"
+  REQUEST=${2:-'{"op":"invoke","cmd":"get_history","args":{},"window":"main"}'} "$E2E_PYTHON" - <<'PY' \
+    || fail "${2:-get_history} not answered within 1 s after $1"
 import json, os, socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.settimeout(1.0)
 start = time.monotonic()
 s.connect(os.path.join(os.environ["XDG_RUNTIME_DIR"], "tavimor-automation.sock"))
-s.sendall(b'{"op":"invoke","cmd":"get_history","args":{},"window":"main"}\n')
+s.sendall(os.environ["REQUEST"].encode() + b"\n")
 data = b""
 while not data.endswith(b"\n"):
     chunk = s.recv(1 << 20)
@@ -65,13 +68,15 @@ answers "a deeply nested message"
 
 # 2 and 11: names and texts that are not UTF-8 arrive with U+FFFD; a folder is no file.
 got=$(tavctl eval main "return (await __TAVIMOR__.fs.readDir('$PICTURES')).map((e) => e.name).sort().join('|')")
-expect_eq "readDir" "$got" "\"Tavimor|caf${R}.txt|folder|huge.bin|pick|snap.png\""
+expect_eq "readDir" "$got" "\"Tavimor|caf${R}.txt|folder|huge.bin|latin1.txt|pick|snap.png\""
 got=$(tavctl eval main "return await __TAVIMOR__.fs.readTextFile('$PICTURES/caf\\uFFFD.txt').catch((e) => 'rejected: ' + e)")
 [[ "$got" == '"rejected: '*'No such file'* ]] || fail "the repaired name named a file: $got"
 got=$(tavctl eval main "
   const name = (await __TAVIMOR__.fs.readDir('$PICTURES')).find((e) => e.name.startsWith('caf')).name;
   return name.length")
 expect_eq "repaired name" "$got" 8
+got=$(tavctl eval main "return await __TAVIMOR__.fs.readTextFile('$PICTURES/latin1.txt')")
+expect_eq "readTextFile of bytes that are not UTF-8" "$got" "\"na${R}ve\""
 for op in readFile readTextFile; do
   got=$(rejection "return await __TAVIMOR__.fs.$op('$PICTURES/folder')")
   expect_eq "$op of a folder" "$got" "$PICTURES/folder: is a folder, not a file that can be read"
@@ -113,6 +118,23 @@ box=$(wait_for_window "Long text" 10)
 answers "a 200 KB message box"
 xdotool windowfocus --sync "$box" key Return || true
 wait "$asker" || fail "the message box call failed: $(cat "$E2E_DIR/message.out")"
+# The same for a page's own confirm question. The pages wait for its answer,
+# so the back end is asked directly (the windows' state) while it is open.
+tavctl eval main "return confirm('y'.repeat(200000))" >"$E2E_DIR/confirm.out" 2>&1 &
+asker=$!
+question_box() {
+  local w
+  for w in $(find_windows "Tavimor"); do
+    [[ "$w" != "$main" ]] && window_mapped "$w" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+retry 10 question_box >/dev/null || fail "no question box"
+answers "a 200 KB question" '{"op":"windows"}'
+xdotool windowfocus --sync "$(question_box)" key Escape || true
+wait "$asker" || true
+expect_eq "200 KB question" "$(cat "$E2E_DIR/confirm.out")" false
+answers "a 200 KB question"
 
 # 12: a 100 MB argument is refused by its size, and the memory goes back.
 rss() { awk '/^VmRSS/ { print int($2 / 1024) }' "/proc/$APP_PID/status"; }

@@ -98,7 +98,12 @@ gboolean on_file_call_done(gpointer data) {
   std::unique_ptr<FileJob> job(static_cast<FileJob*>(data));
   --file_calls_running;
   if (job->timer != 0) g_source_remove(job->timer);
-  if (job->reply) job->reply->answer(job->result);
+  if (!job->reply) return G_SOURCE_REMOVE;
+  try {
+    job->reply->answer(job->result);
+  } catch (const std::exception& e) {
+    job->reply->fail(job->call.op + " failed: " + e.what());
+  }
   return G_SOURCE_REMOVE;
 }
 

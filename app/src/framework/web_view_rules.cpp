@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/bridge_protocol.h"
 #include "framework/gtk_app.h"
 #include "framework/page_policy.h"
 
@@ -51,10 +52,12 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_CONFIRM && type != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  // A page's text is shown cut to a size that lays out at once.
+  const std::string shown =
+      dialog_text(webkit_script_dialog_get_message(dialog), kMaxDialogTextChars, kMaxDialogTextLines);
   GtkWidget* box = gtk_message_dialog_new(w.app->toplevel_of(view), GTK_DIALOG_MODAL,
                                           confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                          confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                          webkit_script_dialog_get_message(dialog));
+                                          confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", shown.c_str());
   gtk_window_set_title(GTK_WINDOW(box), w.app->config().identity.name.c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   const gint response = gtk_dialog_run(GTK_DIALOG(box));
