@@ -177,6 +177,24 @@ test('shape tools show only the latest shape of a drag; the pen keeps its whole 
   await page.close();
 });
 
+test('the stage fills what the tool bar leaves, so a tall snap is shown whole at any bar height', async () => {
+  const file = await writePng('tall.png', 100, 1200, WHITE);
+  for (const viewport of [{ width: 980, height: 720 }, { width: 640, height: 480 }, { width: 360, height: 480 }]) {
+    const page = await editor({ viewport });
+    await open(page, file, 100, 1200);
+    const g = await page.evaluate(() => {
+      const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { top: r.top, bottom: r.bottom, height: r.height }; };
+      return { bar: box('bar'), stage: box('stage'), cv: box('cv'), height: innerHeight, scroll: document.getElementById('stage').scrollHeight - document.getElementById('stage').clientHeight };
+    });
+    const at = `${viewport.width} x ${viewport.height}, bar ${g.bar.height}`;
+    assert.equal(g.stage.top, g.bar.bottom, at);
+    assert.equal(g.stage.bottom, g.height, at);
+    assert.ok(g.cv.top >= g.stage.top + 12 && g.cv.bottom <= g.stage.bottom - 12, `${at}: canvas ${g.cv.top}..${g.cv.bottom}`);
+    assert.equal(g.scroll, 0, at);
+    await page.close();
+  }
+});
+
 test('a drag on a canvas shown at half size draws at twice the screen distance', async () => {
   const file = await writePng('big.png', 400, 200, WHITE);
   // The stage is the viewport less the bar; 224 px wide leaves 200 px for the canvas.

@@ -275,6 +275,30 @@ test('history cards: thumbnail or blocked preview, meta line, actions by link', 
   await page.close();
 });
 
+test('at the window\'s default size the status line stays in view and each action row keeps to one line', async () => {
+  const history = [1, 2, 3].map((i) => snap({ path: png, remote_url: `https://i.example/i/${i}`, delete_token: 'tok' }));
+  const page = await mainPage({ viewport: { width: 880, height: 620 }, ...setup((h) => window.__fake.reply('get_history', h)), arg: history });
+  await page.waitForFunction(() => document.querySelectorAll('#grid .actions').length === 3);
+  await page.selectOption('#hotkeyPreset', 'alt-shift-s');
+  await waitStatus(page, 'Hotkey set: Alt + Shift + S');
+  for (const scroll of ['top', 'end']) {
+    if (scroll === 'end') await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+    const r = await page.evaluate(() => { const b = document.getElementById('status').getBoundingClientRect(); return { top: b.top, bottom: b.bottom }; });
+    assert.ok(r.top >= 0 && r.bottom <= 620, `status at ${r.top}..${r.bottom}, scrolled to the ${scroll}`);
+  }
+  const rows = await page.evaluate(() => [...document.querySelectorAll('#grid .actions')].map((row) => {
+    const boxes = [...row.children].map((c) => c.getBoundingClientRect());
+    return {
+      centres: new Set(boxes.map((b) => Math.round(b.top + b.height / 2))).size,
+      tallest: Math.max(...[...row.querySelectorAll('button')].map((b) => b.getBoundingClientRect().height)),
+      fits: row.scrollWidth <= row.clientWidth,
+    };
+  }));
+  // One line: the items share their middle, a button is one text line high.
+  for (const row of rows) assert.ok(row.centres === 1 && row.tallest < 32 && row.fits, JSON.stringify(row));
+  await page.close();
+});
+
 test('a link that is no web address gives the card no target', async () => {
   const page = await mainPage({ ...setup((h) => window.__fake.reply('get_history', h)), arg: [snap({ remote_url: 'javascript:alert(1)' })] });
   await page.waitForSelector('#grid .card');
