@@ -405,6 +405,8 @@ function load(path) {
 }
 
 bridge.listen("tavimor:edit", (ev) => load(ev.payload && ev.payload.path));
+// A save's notice is for the main window; this page already shows "Saved.".
+bridge.listen("tavimor:edited", () => {});
 
 // --- saving and uploading ------------------------------------------------
 

@@ -394,6 +394,16 @@ test('Save sends the canvas as a PNG data URL at the snap size and reports the o
   assert.match(args.dataUrl, /^data:image\/png;base64,/);
   assert.deepEqual(pngSize(Buffer.from(args.dataUrl.split(',')[1], 'base64')), { width: 50, height: 40 });
 
+  // The save's notice reaches this page too and changes nothing here.
+  assert.equal(await page.evaluate(() => window.__fake.listening('tavimor:edited')), 1);
+  const shown = await pixels(page);
+  const invoked = (await page.evaluate(() => window.__fake.calls)).length;
+  await page.evaluate((p) => window.__fake.emit('tavimor:edited', { path: p }), file);
+  assert.equal(await statusText(page), 'Saved.');
+  assert.deepEqual(await pixels(page), shown);
+  assert.equal((await page.evaluate(() => window.__fake.calls)).length, invoked);
+  assert.deepEqual(page.errors, []);
+
   await page.evaluate(() => window.__fake.reject('save_edited', 'edited image too large'));
   await page.click('#save');
   await waitStatus(page, 'Save failed: edited image too large');
