@@ -51,10 +51,19 @@ class BusClaim final : public InstanceClaim {
 };
 
 Result<InstanceCheck> claim_on_bus(const std::string& id, int argc, char** argv, std::function<void()> on_later) {
+  // Without a bus connection the application would register as if alone,
+  // and every start would run.
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    std::string text = error != nullptr && error->message != nullptr ? error->message : "no session bus";
+    g_clear_error(&error);
+    return err(text);
+  }
+  g_object_unref(bus);  // the application takes the same shared connection
   GApplication* app = g_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   auto claim = std::make_unique<BusClaim>(app, std::move(on_later));
   g_signal_connect(app, "command-line", G_CALLBACK(&BusClaim::on_command_line), claim.get());
-  GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
     std::string text = error != nullptr ? error->message : "cannot register " + id;
     g_clear_error(&error);

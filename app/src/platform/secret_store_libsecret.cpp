@@ -23,6 +23,9 @@ const SecretSchema* schema() {
 constexpr const char* kDeclined =
     "secret store: the keyring prompt was dismissed or not answered; nothing is stored until the next start";
 
+// No keyring answers a store this slowly unless it has asked the user first.
+constexpr auto kPromptTime = std::chrono::seconds(2);
+
 Error secret_error(GError* error) {
   std::string text = "secret store: ";
   text += error != nullptr && error->message != nullptr && *error->message != '\0' ? error->message
@@ -47,15 +50,20 @@ Status store_now(const std::string& name, const std::string& secret, std::atomic
                  GCancellable* cancellable) {
   if (declined) return err(kDeclined);
   const std::string label = "Tavimor: " + name;
+  const auto started = std::chrono::steady_clock::now();
   GError* error = nullptr;
   const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                      secret.c_str(), cancellable, &error, "name", name.c_str(),
                                                      nullptr);
   if (stored && error == nullptr) return {};
-  // A prompt that the user dismissed ends the call without an error; one
-  // left open until the time limit ends it cancelled. Either way the next
-  // store would prompt again.
-  if (error == nullptr || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+  // A prompt that the user dismissed ends the store with an error that does
+  // not say so (the keyring is then asked to store into no collection), or
+  // with none; one left open until the time limit ends it cancelled. A store
+  // that fails only after seconds has been waiting on a prompt (or on a
+  // keyring that does not answer). In every such case the next store would
+  // prompt again, or wait again.
+  const bool slow = std::chrono::steady_clock::now() - started >= kPromptTime;
+  if (error == nullptr || slow || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     declined = true;
     if (error != nullptr) g_error_free(error);
     return err(kDeclined);
