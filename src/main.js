@@ -501,7 +501,7 @@ autoStart.addEventListener('change', async () => {
   const enable = autoStart.checked;
   try {
     await bridge.invoke('set_autostart', { enable });
-    say(enable ? 'Auto-start ON — check Task Manager → Startup apps.' : 'Auto-start OFF.');
+    say(enable ? 'Auto-start ON — see your desktop\'s startup applications.' : 'Auto-start OFF.');
   } catch (e) {
     autoStart.checked = !enable;
     say(`Auto-start failed: ${errText(e)}`);

@@ -48,7 +48,7 @@ function controls(page) {
 
 test('first start: defaults shown, nothing stored, the back end told in order', async () => {
   const page = await mainPage();
-  await page.waitForFunction(() => document.getElementById('saveDir').placeholder !== '(default: Pictures\\Tavimor)');
+  await page.waitForFunction(() => document.getElementById('saveDir').placeholder !== '(default: Pictures/Tavimor)');
   const c = await controls(page);
   assert.match(c.uploadUrl, /^https:\/\/[^/]+\/upload$/);
   assert.equal(c.uploadUrlPlaceholder, c.uploadUrl);
@@ -57,6 +57,9 @@ test('first start: defaults shown, nothing stored, the back end told in order', 
   assert.equal(c.saveDir, '');
   assert.equal(c.saveDirPlaceholder, '(default: /home/user/Pictures/Tavimor)');
   assert.deepEqual([c.autoUpload, c.copyLink, c.autoStart], [false, true, false]);
+  assert.equal((await page.textContent('label:has(#autoStart)')).trim(), 'Start at login (desktop autostart)');
+  assert.equal(await page.textContent('.settings > p.hint:last-child'),
+    'Saved locally to Pictures/Tavimor/YYYY-MM — never auto-deleted. Only cloud links expire (24h default).');
   assert.deepEqual(await storage(page), {}, 'reading the defaults writes nothing');
 
   assert.deepEqual(await calls(page), [
@@ -77,7 +80,7 @@ test('stored settings are shown and the stored hotkey is sent', async () => {
   const cases = [
     {
       stored: { 'tavimor.uploadUrl': 'https://img.example.org/up', 'tavimor.saveDir': '/data/shots', 'tavimor.autoUpload': '1', 'tavimor.copyLink': '0', 'tavimor.expiry': '3600', 'tavimor.hotkey': 'alt-shift-s' },
-      want: { uploadUrl: 'https://img.example.org/up', saveDir: '/data/shots', saveDirPlaceholder: '(default: Pictures\\Tavimor)', autoUpload: true, copyLink: false, expiry: { value: '3600', text: '1 hour' }, hotkey: { value: 'alt-shift-s', text: 'Alt + Shift + S' } },
+      want: { uploadUrl: 'https://img.example.org/up', saveDir: '/data/shots', saveDirPlaceholder: '(default: Pictures/Tavimor)', autoUpload: true, copyLink: false, expiry: { value: '3600', text: '1 hour' }, hotkey: { value: 'alt-shift-s', text: 'Alt + Shift + S' } },
       sent: 'alt-shift-s',
     },
     {
@@ -167,7 +170,7 @@ test('launch at login follows the system and turns back when switching fails', a
   await page.click('#autoStart');
   await waitStatus(page, 'Auto-start OFF.');
   await page.click('#autoStart');
-  await waitStatus(page, 'Auto-start ON — check Task Manager → Startup apps.');
+  await waitStatus(page, 'Auto-start ON — see your desktop\'s startup applications.');
   assert.deepEqual(await callsOf(page, 'set_autostart'), [{ enable: false }, { enable: false }, { enable: true }]);
   assert.deepEqual(await storage(page), {}, 'launch at login is not a page setting');
   await page.close();
