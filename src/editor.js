@@ -178,65 +178,39 @@ function blurredRegion(px, stride, x, y, w, h) {
     ga[i] = g | (Math.min(255, (alpha + 0.5) | 0) << 16);
   }
 
-  // A pixel's centre lies 3/8, 1/8, 1/8 or 3/8 of a block from the nearest
-  // block centres: each pixel mixes two blocks across and two down, with
-  // weights in eighths (the sums stay below 16 bits a channel).
-  const left = new Int32Array(w);
-  const right = new Int32Array(w);
-  const weight = new Int32Array(w);
-  for (let i = 0; i < w; i++) {
-    const e = 2 * (i % BLOCK) - 3;
-    const b0 = Math.floor(i / BLOCK) - (e < 0 ? 1 : 0);
-    left[i] = Math.max(0, b0);
-    right[i] = Math.min(bw - 1, b0 + 1);
-    weight[i] = e < 0 ? 8 + e : e;
-  }
-  let upperRb = new Uint32Array(w), upperGa = new Uint32Array(w);
-  let lowerRb = new Uint32Array(w), lowerGa = new Uint32Array(w);
-  const spreadRow = (row, outRb, outGa) => {
-    const base = row * bw;
-    for (let i = 0; i < w; i++) {
-      const a = base + left[i];
-      const b = base + right[i];
-      const k = weight[i];
-      outRb[i] = rb[a] * (8 - k) + rb[b] * k;
-      outGa[i] = ga[a] * (8 - k) + ga[b] * k;
-    }
-  };
+  // A pixel's centre lies 3/8 or 1/8 of a block from the nearest block
+  // centres: each pixel mixes two blocks down and two across, with weights
+  // in eighths (the sums stay below 16 bits a channel). Down first, for a
+  // row of blocks; then across, four pixels from each block and its
+  // neighbours: 3:5 and 1:7 with the one before, 7:1 and 5:3 with the one after.
   const out = new Uint8ClampedArray(w * h * 4);
   const out32 = new Uint32Array(out.buffer);
-  let upper = -1;
-  let lower = -1;
-  for (let j = 0, o = 0; j < h; j++) {
+  const rowRb = new Uint32Array(bw);
+  const rowGa = new Uint32Array(bw);
+  const mix = (a, b, wa, wb) => ((a * wa + b * wb + 0x00200020) >>> 6) & 0x00ff00ff;
+  for (let j = 0; j < h; j++) {
     const e = 2 * (j % BLOCK) - 3;
-    const b0 = Math.floor(j / BLOCK) - (e < 0 ? 1 : 0);
-    const top = Math.max(0, b0);
-    const bottom = Math.min(bh - 1, b0 + 1);
-    if (top !== upper) {
-      if (top === lower) {
-        let t = upperRb;
-        upperRb = lowerRb;
-        lowerRb = t;
-        t = upperGa;
-        upperGa = lowerGa;
-        lowerGa = t;
-        lower = -1;
-      } else {
-        spreadRow(top, upperRb, upperGa);
-      }
-      upper = top;
-    }
-    if (bottom !== lower) {
-      spreadRow(bottom, lowerRb, lowerGa);
-      lower = bottom;
-    }
+    const b0 = ((j / BLOCK) | 0) - (e < 0 ? 1 : 0);
+    const top = Math.max(0, b0) * bw;
+    const bottom = Math.min(bh - 1, b0 + 1) * bw;
     const wb = e < 0 ? 8 + e : e;
     const wa = 8 - wb;
-    for (let i = 0; i < w; i++, o++) {
-      // Each channel: (sum of weights x values, 64ths) rounded to a byte.
-      const lo = ((upperRb[i] * wa + lowerRb[i] * wb + 0x00200020) >>> 6) & 0x00ff00ff;
-      const hi = ((upperGa[i] * wa + lowerGa[i] * wb + 0x00200020) >>> 6) & 0x00ff00ff;
-      out32[o] = lo | (hi << 8);
+    for (let i = 0; i < bw; i++) {
+      rowRb[i] = rb[top + i] * wa + rb[bottom + i] * wb;
+      rowGa[i] = ga[top + i] * wa + ga[bottom + i] * wb;
+    }
+    const o = j * w;
+    for (let i = 0; i < bw; i++) {
+      const p = o + i * BLOCK;
+      const before = i > 0 ? i - 1 : 0;
+      const after = i < bw - 1 ? i + 1 : i;
+      const lRb = rowRb[before], cRb = rowRb[i], rRb = rowRb[after];
+      const lGa = rowGa[before], cGa = rowGa[i], rGa = rowGa[after];
+      const n = Math.min(BLOCK, w - i * BLOCK);
+      out32[p] = mix(lRb, cRb, 3, 5) | (mix(lGa, cGa, 3, 5) << 8);
+      if (n > 1) out32[p + 1] = mix(lRb, cRb, 1, 7) | (mix(lGa, cGa, 1, 7) << 8);
+      if (n > 2) out32[p + 2] = mix(cRb, rRb, 7, 1) | (mix(cGa, rGa, 7, 1) << 8);
+      if (n > 3) out32[p + 3] = mix(cRb, rRb, 5, 3) | (mix(cGa, rGa, 5, 3) << 8);
     }
   }
   return out;
