@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <string>
+#include <utility>
 
 namespace tavimor {
 
@@ -20,11 +21,28 @@ const SecretSchema* schema() {
   return &kSchema;
 }
 
+// The same for lookups, by the name alone: the keyring does not always match
+// the schema of a locked item, and would then answer "nothing" without even
+// offering to unlock it.
+const SecretSchema* lookup_schema() {
+  static const SecretSchema kSchema = {
+      "com.tavimor.app.Secret",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {
+          {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &kSchema;
+}
+
 constexpr const char* kDeclined =
     "secret store: the keyring prompt was dismissed or not answered; nothing is stored until the next start";
 
 // No keyring answers a store this slowly unless it has asked the user first.
 constexpr auto kPromptTime = std::chrono::seconds(2);
+
+constexpr const char* kLocked = "secret store: the keyring is locked and was not unlocked";
 
 Error secret_error(GError* error) {
   std::string text = "secret store: ";
@@ -36,14 +54,50 @@ Error secret_error(GError* error) {
 
 // The calls themselves, run on the worker thread.
 
+// Whether the keyring holds an item under `name`, asked without unlocking
+// anything: answers the number of unlocked and of locked items. By the name
+// alone: the keyring does not always match the schema of a locked item.
+Result<std::pair<size_t, size_t>> count_items(const std::string& name, GCancellable* cancellable) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
+  if (bus == nullptr) return secret_error(error);
+  GVariantBuilder attributes;
+  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+  g_variant_builder_add(&attributes, "{ss}", "name", name.c_str());
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+      g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
+      &error);
+  g_object_unref(bus);
+  if (reply == nullptr) return secret_error(error);
+  GVariant* unlocked = g_variant_get_child_value(reply, 0);
+  GVariant* locked = g_variant_get_child_value(reply, 1);
+  const std::pair<size_t, size_t> counts{g_variant_n_children(unlocked), g_variant_n_children(locked)};
+  g_variant_unref(unlocked);
+  g_variant_unref(locked);
+  g_variant_unref(reply);
+  return counts;
+}
+
+// A stored secret that stays locked (the keyring prompt dismissed, or no
+// prompt possible) is a failure, not "nothing stored": libsecret answers
+// both alike, and a caller that took it for none would make a new secret
+// and store it over the one it cannot see. So "none" is answered only when
+// the keyring lists no such item at all.
 SecretStore::Found lookup_now(const std::string& name, GCancellable* cancellable) {
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(schema(), cancellable, &error, "name", name.c_str(), nullptr);
+  gchar* secret = secret_password_lookup_sync(lookup_schema(), cancellable, &error, "name", name.c_str(), nullptr);
   if (error != nullptr) return secret_error(error);
-  if (secret == nullptr) return std::optional<std::string>{};
-  std::optional<std::string> value{secret};
-  secret_password_free(secret);
-  return value;
+  if (secret != nullptr) {
+    std::optional<std::string> value{secret};
+    secret_password_free(secret);
+    return value;
+  }
+  auto counts = count_items(name, cancellable);
+  if (!counts) return err(counts.error());
+  if (counts->second > 0) return err(kLocked);
+  if (counts->first > 0) return err("secret store: the secret is stored but could not be read");
+  return std::optional<std::string>{};
 }
 
 Status store_now(const std::string& name, const std::string& secret, std::atomic<bool>& declined,

@@ -122,5 +122,38 @@ TEST_F(DeleteTokenTest, WithoutAKeyringTheLinkIsKeptAndTheTokenIsNot) {
             "$DISPLAY\n");
 }
 
+// A key that is stored but can not be read (a locked keyring, its prompt
+// dismissed) is never replaced, even where storing would succeed: every
+// token sealed with it would become unreadable.
+TEST_F(DeleteTokenTest, AKeyThatCannotBeReadIsNeverReplaced) {
+  ASSERT_TRUE(set_remote_url(svc(), path, "https://img.example/a", kToken).ok());
+  const auto sealed = stored_token();
+  const std::string key = app.secrets.secrets.at(std::string(kHistoryKeyName));
+
+  const std::string second = snap_file("b.png");
+  insert_snap(svc(), snap(second));
+  for (const char* failure : {"secret store: the keyring is locked and was not unlocked",
+                              "secret store: Timeout was reached"}) {
+    SCOPED_TRACE(failure);
+    app.secrets.lookup_error = failure;
+    ::testing::internal::CaptureStderr();
+    const auto set = set_remote_url(svc(), second, "https://img.example/b", "second-token-77a1");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(set.ok()) << set.error();
+    EXPECT_EQ(app.secrets.secrets.at(std::string(kHistoryKeyName)), key);
+    EXPECT_EQ(app.secrets.secrets.size(), 1u);
+    EXPECT_EQ(log, std::string("[tavimor] delete token not stored: no key in the protected storage: ") + failure + "\n");
+    RawDb raw(db_file());
+    EXPECT_FALSE(raw.text("SELECT delete_token FROM snaps WHERE path = '" + second + "'"));
+  }
+
+  // Readable again: the first token opens with the key it was sealed with.
+  app.secrets.lookup_error.reset();
+  EXPECT_EQ(stored_token(), sealed);
+  const auto list = get_history(svc(), 3);
+  ASSERT_TRUE(list.ok()) << list.error();
+  for (const auto& row : *list) EXPECT_EQ(row.delete_token, row.path == path ? std::optional<std::string>(kToken) : std::nullopt) << row.path;
+}
+
 }  // namespace
 }  // namespace tavimor

@@ -106,8 +106,10 @@ class FakeSecretStore : public SecretStore {
  public:
   std::map<std::string, std::string, std::less<>> secrets;
   std::optional<std::string> error;
+  std::optional<std::string> lookup_error;  // a failure of reading only (a locked keyring)
   Result<std::optional<std::string>> lookup(std::string_view name) override {
     if (error) return err(*error);
+    if (lookup_error) return err(*lookup_error);
     const auto it = secrets.find(name);
     if (it == secrets.end()) return std::optional<std::string>{};
     return std::optional<std::string>{it->second};
