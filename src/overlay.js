@@ -161,6 +161,7 @@ function moveMag(cx, cy) {
 }
 
 function endDrag() {
+  settleMove(false);
   start = null;
   cur = null;
   hide(rect);
@@ -185,24 +186,52 @@ function fail(text) {
 // ---- input ----
 
 window.addEventListener('mousedown', (e) => {
+  settleMove(true);
   if (e.button !== 0) return;
   start = pt(e);
   cur = { ...start };
   draw();
 });
 
-window.addEventListener('mousemove', (e) => {
+// Pointer moves are applied once per frame: WebKit may deliver several moves
+// between two frames, and only the last one can be seen.
+let pendingMove = null;
+let moveFrame = 0;
+
+function applyMove(m) {
   if (start) {
-    cur = pt(e);
+    cur = m.p;
     draw();
   }
-  moveMag(e.clientX, e.clientY);
+  moveMag(m.cx, m.cy);
   if (!start) {
-    dims.style.left = px(e.clientX + 16);
-    dims.style.top = px(e.clientY + 16);
-    dims.textContent = `${Math.round(e.clientX * scale)}, ${Math.round(e.clientY * scale)}`;
+    dims.style.left = px(m.cx + 16);
+    dims.style.top = px(m.cy + 16);
+    dims.textContent = `${Math.round(m.cx * scale)}, ${Math.round(m.cy * scale)}`;
     show(dims);
   }
+}
+
+function onMoveFrame() {
+  moveFrame = 0;
+  const m = pendingMove;
+  pendingMove = null;
+  if (m) applyMove(m);
+}
+
+// Applies a move still waiting for its frame now (before a press, whose
+// point must follow it), or drops it (when the drag or the pointer is gone).
+function settleMove(apply) {
+  if (moveFrame) cancelAnimationFrame(moveFrame);
+  moveFrame = 0;
+  const m = pendingMove;
+  pendingMove = null;
+  if (apply && m) applyMove(m);
+}
+
+window.addEventListener('mousemove', (e) => {
+  pendingMove = { p: pt(e), cx: e.clientX, cy: e.clientY };
+  if (!moveFrame) moveFrame = requestAnimationFrame(onMoveFrame);
 });
 
 window.addEventListener('mouseup', async (e) => {
@@ -236,5 +265,8 @@ window.addEventListener('keydown', (e) => {
 });
 
 // mouseleave does not bubble, so it is watched where it happens: on the root.
-document.documentElement.addEventListener('mouseleave', () => hide(mag));
+document.documentElement.addEventListener('mouseleave', () => {
+  settleMove(false);
+  hide(mag);
+});
 window.addEventListener('blur', endDrag);
