@@ -4,9 +4,11 @@ the page must draw over a known desktop picture.
 
   drag_probe.py MODE FIXTURE_RGB SCREEN_RGB WIDTH X0 Y0 X1 Y1
 
-MODE "frozen": the still (the fixture) lies under the shade; "live": the
-window lets the bare screen through, which a virtual X server without a
-compositor shows black. The drag went from (X0, Y0) to (X1, Y1) with the
+MODE "frozen": the still (the fixture) lies under the shade, and the
+rectangle's tint and the magnifier's picture are checked against it; "live":
+what lies under the shade depends on the screen behind the window, so only
+the opaque parts are checked (border, read-out) and that no magnifier shows
+the still. The drag went from (X0, Y0) to (X1, Y1) with the
 pointer still at (X1, Y1). The RGB files hold 8-bit red, green, blue, rows
 from the top. Prints what differs and exits 1, or exits 0.
 """
@@ -29,7 +31,7 @@ def main(argv):
         return tuple(data[i:i + 3])
 
     def ground(x, y):
-        return px(fixture, x, y) if mode == 'frozen' else (0, 0, 0)
+        return px(fixture, x, y)
 
     def dimmed(c):
         return tuple(v * (1 - SHADE) for v in c)
@@ -51,10 +53,11 @@ def main(argv):
     # the shade alone outside.
     for x, y in ((left - 1, midy), (right + 1, midy), (midx, top - 1), (midx, bottom + 1)):
         expect('rectangle border', x, y, BLUE, 3)
-    for x, y in ((left + 10, top + 10), (midx, midy), (right - 10, bottom - 40)):
-        expect('inside the rectangle', x, y, tinted(dimmed(ground(x, y))), 4)
-    for x, y in ((right + 300, bottom - 5), (left - 100, top + 30)):
-        expect('outside the rectangle', x, y, dimmed(ground(x, y)), 4)
+    if mode == 'frozen':
+        for x, y in ((left + 10, top + 10), (midx, midy), (right - 10, bottom - 40)):
+            expect('inside the rectangle', x, y, tinted(dimmed(ground(x, y))), 4)
+        for x, y in ((right + 300, bottom - 5), (left - 100, top + 30)):
+            expect('outside the rectangle', x, y, dimmed(ground(x, y)), 4)
 
     # The size read-out: a black box 22 px above the region's left edge with
     # white text in it.
@@ -69,27 +72,31 @@ def main(argv):
     # pointer at its centre. In live mode there is none.
     mx, my = x1 + 24, y1 + 24
     cx, cy = mx + 2 + MAG // 2, my + 2 + MAG // 2
-    if mode == 'frozen':
-        expect('magnifier border', cx, my, BLUE, 40)
-        probes = 0
-        for dx in range(-60, 61, 3):
-            for dy in range(-60, 61, 3):
-                if abs(dx) < 6 or abs(dy) < 6 or dx * dx + dy * dy > 55 * 55:
-                    continue  # off the cross-hair lines, inside the circle
-                sx, sy = x1 + dx // 3, y1 + dy // 3
-                around = {px(fixture, sx + i, sy + j) for i in (-1, 0, 1) for j in (-1, 0, 1)}
-                still = px(fixture, sx, sy)
-                # Only where the still is flat, and where a dimmed picture
-                # would not pass for it.
-                if len(around) != 1 or max(abs(a - b) for a, b in zip(still, dimmed(still))) < 25:
-                    continue
-                expect('magnifier', cx + dx, cy + dy, still, 8)
-                probes += 1
-        if probes < 3:
-            problems.append(f'only {probes} usable magnifier probes: drag to a flatter spot of the picture')
-    else:
-        for x, y in ((cx, cy - 30), (cx - 30, cy + 20)):
-            expect('no magnifier in live mode', x, y, dimmed(ground(x, y)), 4)
+    magnifier_border = max(abs(a - b) for a, b in zip(px(screen, cx, my), BLUE)) <= 40
+    probes = shown = 0
+    for dx in range(-60, 61, 3):
+        for dy in range(-60, 61, 3):
+            if abs(dx) < 6 or abs(dy) < 6 or dx * dx + dy * dy > 55 * 55:
+                continue  # off the cross-hair lines, inside the circle
+            sx, sy = x1 + dx // 3, y1 + dy // 3
+            around = {px(fixture, sx + i, sy + j) for i in (-1, 0, 1) for j in (-1, 0, 1)}
+            still = px(fixture, sx, sy)
+            # Only where the still is flat, and where a dimmed picture would
+            # not pass for it.
+            if len(around) != 1 or max(abs(a - b) for a, b in zip(still, dimmed(still))) < 25:
+                continue
+            probes += 1
+            got = px(screen, cx + dx, cy + dy)
+            if max(abs(g - w) for g, w in zip(got, still)) <= 8:
+                shown += 1
+            elif mode == 'frozen' and len(problems) < 12:
+                problems.append(f'magnifier at ({cx + dx}, {cy + dy}): {got}, expected the still {still} ±8')
+    if probes < 3:
+        problems.append(f'only {probes} usable magnifier probes: drag to a flatter spot of the picture')
+    if mode == 'frozen' and not magnifier_border:
+        problems.append(f'magnifier border at ({cx}, {my}): {px(screen, cx, my)}, expected {BLUE} ±40')
+    if mode == 'live' and (magnifier_border or shown > probes // 2):
+        problems.append(f'a magnifier shows in live mode ({shown} of {probes} probes show the still)')
 
     for p in problems:
         print(p)

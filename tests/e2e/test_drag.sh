@@ -66,13 +66,12 @@ wait_mapped "$overlay" 10 || fail "the hotkey did not show the selector"
 retry 10 frozen_loaded || fail "the selector does not show the frozen still"
 drag_and_check frozen 300 200 800 420
 
-# Live: the page gets the live start, as when no still can be taken; the
-# window shows the screen through (black on this server, which has no
-# compositor) and no magnifier.
+# Live: the page gets the live start, as when no still can be taken: no
+# magnifier, and the same rectangle and read-out.
 xdotool key ctrl+shift+s
 wait_mapped "$overlay" 10 || fail "the hotkey did not show the selector again"
 retry 10 frozen_loaded || fail "the selector does not show the second still"
 tavctl eval overlay 'window.__TAVIMOR__.__deliver("tavimor:start", "null"); return true' >/dev/null
-drag_and_check live 900 250 1260 420
+drag_and_check live 780 300 1280 420
 
 pass "rectangle, size read-out and magnifier on screen mid-drag, frozen and live; the snaps equal the dragged regions"

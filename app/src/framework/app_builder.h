@@ -30,10 +30,6 @@ struct WindowEntry {
   bool visible = true;
   bool fullscreen = false;
   bool transparent = false;
-  // How much the page dims a backdrop (black at this alpha). Until the page
-  // has painted over a new backdrop the framework paints the backdrop dimmed
-  // so, in place of the web view's older picture.
-  double backdrop_shade = 0;
   bool decorated = true;
   bool always_on_top = false;
   bool skip_taskbar = false;

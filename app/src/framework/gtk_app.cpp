@@ -107,21 +107,12 @@ Status GtkApp::create_windows() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     // Every view after the first shares the first one's web process: one
     // process to start instead of three.
-    // A transparent window's view paints without compositing: a change then
-    // repaints and sends only the part of the page it touched, where the
-    // compositor renders and sends the whole window for every frame. Live
-    // mode (no backdrop) turns compositing back on, see set_backdrop.
-    WebKitSettings* settings = webkit_settings_new();
-    if (entry.transparent) {
-      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
     GtkWidget* view_widget =
         first_view == nullptr
             ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
-                                      "settings", settings, nullptr))
+                                      nullptr))
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager",
-                                      content, "settings", settings, nullptr));
-    g_object_unref(settings);
+                                      content, nullptr));
     g_object_unref(content);
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
     if (first_view == nullptr) first_view = view;
@@ -224,7 +215,6 @@ Status GtkApp::hide_window(std::string_view label) {
   if (w == nullptr) return err("window not found: " + std::string(label));
   gtk_widget_hide(w->window);
   if (!w->backdrop.empty()) services().screen.recycle(w->backdrop.take());
-  cover(w, false);
   painted(w);
   // The X server has handled the unmap once this returns, so a capture taken
   // next no longer contains the window.
@@ -236,76 +226,9 @@ void GtkApp::set_backdrop(std::string_view label, RgbaImage image) {
   AppWindow* w = live(label);
   // Only a transparent window's page lets a backdrop show through.
   if (w == nullptr || !w->entry.transparent) return;
-  // Without compositing, a transparent page that draws nothing at a spot
-  // leaves the view's earlier picture there. Over a backdrop the page's
-  // still covers every spot once painted, and the cover stands in until
-  // then; live mode has neither, so its view composites each frame anew.
-  const bool live = image.pixels.empty();
-  webkit_settings_set_hardware_acceleration_policy(
-      webkit_web_view_get_settings(w->view),
-      live ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // Over a backdrop the view is opaque: each part the page repaints then
-  // replaces what the view showed there, and the page's still covers it.
-  const GdkRGBA ground{0, 0, 0, live ? 0.0 : 1.0};
-  webkit_web_view_set_background_color(w->view, &ground);
-  if (live && w->backdrop.empty()) return;
+  if (image.pixels.empty() && w->backdrop.empty()) return;
   w->backdrop.set(std::move(image));
-  cover(w, !w->backdrop.empty());
   gtk_widget_queue_draw(w->window);
-}
-
-void GtkApp::cover(AppWindow* w, bool on) {
-  ++w->cover_round;
-  w->covered = on;
-  w->settling = false;
-  if (w->cover_timeout != 0) {
-    g_source_remove(w->cover_timeout);
-    w->cover_timeout = 0;
-  }
-  // A page that never answers is shown after a while all the same.
-  if (on) w->cover_timeout = g_timeout_add(kCoverWaitMs, &GtkApp::on_cover_timeout, w);
-}
-
-gboolean GtkApp::on_cover_timeout(gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  w->cover_timeout = 0;
-  w->app->cover(w, false);
-  if (w->window != nullptr) gtk_widget_queue_draw(w->window);
-  return G_SOURCE_REMOVE;
-}
-
-namespace {
-
-struct SettleWait {
-  AppWindow* window;
-  unsigned round;
-};
-
-// Runs in a world of its own after the event: answers once every image of
-// the page is decoded and two frames have been drawn since, so the page's
-// picture, the new still included, has reached the view.
-constexpr char kSettleScript[] =
-    "await Promise.all(Array.from(document.images, (i) => (i.src ? i.decode().catch(() => {}) : null)));"
-    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));";
-
-}  // namespace
-
-void GtkApp::await_page_paint(AppWindow* w) {
-  if (!w->covered || w->settling || w->view == nullptr) return;
-  w->settling = true;
-  webkit_web_view_call_async_javascript_function(w->view, kSettleScript, -1, nullptr, "tavimor-settle", nullptr,
-                                                 nullptr, &GtkApp::on_page_settled,
-                                                 new SettleWait{w, w->cover_round});
-}
-
-void GtkApp::on_page_settled(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<SettleWait> wait(static_cast<SettleWait*>(data));
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  if (value != nullptr) g_object_unref(value);
-  AppWindow* w = wait->window;
-  if (w->cover_round != wait->round || !w->covered) return;
-  w->app->cover(w, false);
-  if (w->window != nullptr) gtk_widget_queue_draw(w->window);
 }
 
 Status GtkApp::focus_window(std::string_view label) {
@@ -361,7 +284,6 @@ void GtkApp::send_queued() {
       if (script.empty()) script = event_delivery_script(next.name, next.payload);
       webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
-      await_page_paint(w.get());
     }
     if (on_event_sent) on_event_sent(next.name, next.payload);
   }
@@ -426,16 +348,9 @@ gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  const int width = gtk_widget_get_allocated_width(widget);
-  const int height = gtk_widget_get_allocated_height(widget);
-  w->backdrop.paint(cr, width, height);
+  w->backdrop.paint(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
   w->app->painted(w);
-  if (!w->covered) return FALSE;  // the page is drawn over it
-  if (w->entry.backdrop_shade > 0) {
-    cairo_set_source_rgba(cr, 0, 0, 0, w->entry.backdrop_shade);
-    cairo_paint(cr);
-  }
-  return TRUE;  // the web view's picture is older than the backdrop
+  return FALSE;  // the page is drawn over it
 }
 
 void GtkApp::on_destroy(GtkWidget*, gpointer data) {
@@ -448,7 +363,6 @@ void GtkApp::window_closed(AppWindow* w) {
   w->view = nullptr;
   w->listening.clear();
   (void)w->backdrop.take();
-  cover(w, false);
   painted(w);
 }
 

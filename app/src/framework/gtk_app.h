@@ -34,12 +34,6 @@ struct AppWindow {
   WindowBackdrop backdrop;
   bool awaiting_paint = false;  // shown over a backdrop, not painted yet
   guint paint_timeout = 0;
-  // The framework paints the backdrop in place of the web view until the page
-  // has painted what the event sent with it brought.
-  bool covered = false;
-  bool settling = false;  // the page was asked to say when it has painted
-  guint cover_timeout = 0;
-  unsigned cover_round = 0;  // tells a late answer from an earlier showing
 };
 
 class GtkApp final : public AppHandle {
@@ -99,10 +93,6 @@ class GtkApp final : public AppHandle {
   static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
   static gboolean on_send_queued(gpointer data);
   static gboolean on_paint_timeout(gpointer data);
-  static gboolean on_cover_timeout(gpointer data);
-  static void on_page_settled(GObject* view, GAsyncResult* result, gpointer data);
-  void cover(AppWindow* w, bool on);
-  void await_page_paint(AppWindow* w);
   bool awaiting_paint() const;
   void painted(AppWindow* w);
   void send_queued();
@@ -112,7 +102,6 @@ class GtkApp final : public AppHandle {
     std::string payload;
   };
   static constexpr guint kPaintWaitMs = 100;
-  static constexpr guint kCoverWaitMs = 5000;
   std::deque<QueuedEvent> queued_;
 
   const AppBuilder& builder_;

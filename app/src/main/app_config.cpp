@@ -24,7 +24,6 @@ AppConfig make_config() {
   overlay.visible = false;
   overlay.fullscreen = true;
   overlay.transparent = true;
-  overlay.backdrop_shade = 0.35;
   overlay.decorated = false;
   overlay.always_on_top = true;
   overlay.skip_taskbar = true;
