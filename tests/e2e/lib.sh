@@ -48,6 +48,7 @@
 #                                 launch appends its argument to the file it prints
 #                                 ($E2E_DIR/NAME.opened); FIELD %f hands it paths, not URIs
 #   retry SECS COMMAND...         runs COMMAND every 0.1 s until it succeeds; false after SECS
+#   no_toolkit_warnings           fails when $E2E_LOG has a GTK/GDK/GLib CRITICAL or WARNING line
 #   pass MESSAGE / fail MESSAGE   ends the test
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -316,4 +317,12 @@ pass() {
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# Fails when the program's log holds a warning or critical line of GTK, GDK,
+# GLib or another toolkit library (they read "(prog:pid): Gdk-CRITICAL **: ...").
+no_toolkit_warnings() {
+  local found
+  found=$(grep -E '^\(.*\): [A-Za-z-]+-(CRITICAL|WARNING) \*\*' "$E2E_LOG" || true)
+  [[ -z "$found" ]] || fail "toolkit warnings in the log:"$'\n'"$found"
 }

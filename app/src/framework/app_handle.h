@@ -73,6 +73,9 @@ struct TrayOptions {
   std::function<void(std::string_view item_id)> on_menu;
   // Called for a left-button press and for its release; `pressed` tells which.
   std::function<void(bool pressed)> on_left_click;
+  // Called once when no tray has shown the icon a few seconds after it was
+  // made; `reason` says what was tried.
+  std::function<void(std::string_view reason)> on_unavailable;
 };
 
 class AppHandle {

@@ -83,20 +83,13 @@ StatusIconTray::~StatusIconTray() {
   g_object_unref(menu_);
 }
 
+bool StatusIconTray::embedded() const { return gtk_status_icon_is_embedded(icon_) != FALSE; }
+
 void StatusIconTray::popup_menu() {
   if (spec_.menu.empty()) return;
   gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr);
 }
 
 #pragma GCC diagnostic pop
-
-Result<std::unique_ptr<TrayIcon>> make_tray_icon(TrayOptions entry) {
-  const RgbaImage& icon = entry.icon;
-  if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != size_t{icon.width} * icon.height * 4) {
-    return err("the tray icon's image is empty or has the wrong size");
-  }
-  if (!gdk_display_get_default()) return err("no display for the tray icon");
-  return std::unique_ptr<TrayIcon>(std::make_unique<StatusIconTray>(std::move(entry)));
-}
 
 }  // namespace tavimor

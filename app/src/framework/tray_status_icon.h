@@ -1,5 +1,6 @@
 #pragma once
-// The tray icon as an XEmbed status icon with a right-click menu.
+// The tray icon as an XEmbed status icon with a right-click menu: what
+// trays that do not speak StatusNotifierItem show.
 #include "framework/facilities.h"
 
 typedef struct _GtkStatusIcon GtkStatusIcon;
@@ -19,6 +20,8 @@ class StatusIconTray : public TrayIcon {
 
   const TrayOptions& entry() const { return spec_; }
   void popup_menu();
+  // Whether a tray on the screen has taken the icon.
+  bool embedded() const;
 
  private:
   TrayOptions spec_;

@@ -9,8 +9,10 @@ Status setup_app(AppHandle& app, const ShellActions& actions, const Hotkey& defa
   // Creates or migrates the history early; its commands report their own errors later.
   (void)touch_history_db(app.services());
   if (auto s = app.hotkeys().register_hotkey(default_hotkey); !s) return s;
-  build_tray(app, actions);
+  const bool has_tray = build_tray(app, actions);
   apply_first_run_marker(app);
+  // Without a tray icon a hidden main window could not be reached again.
+  if (!has_tray) bring_main_forward(app);
   return {};
 }
 

@@ -21,16 +21,25 @@ TrayOptions make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImag
   entry.menu_on_left_click = false;
   entry.on_menu = [&app, actions](std::string_view item_id) { on_tray_menu_event(app, actions, item_id); };
   entry.on_left_click = [&app](bool pressed) { on_tray_icon_event(app, pressed); };
+  // Without a tray the icon was the only way back to a hidden main window.
+  entry.on_unavailable = [&app](std::string_view reason) {
+    log_line("tray failed: " + std::string(reason));
+    bring_main_forward(app);
+  };
   return entry;
 }
 
-void build_tray(AppHandle& app, const ShellActions& actions) {
+bool build_tray(AppHandle& app, const ShellActions& actions) {
   const RgbaImage& icon = app.window_icon();
   if (icon.width == 0 || icon.height == 0 || icon.pixels.empty()) {
     log_line("tray failed: no app icon");
-    return;
+    return false;
   }
-  if (auto s = app.create_tray(make_tray_spec(app, actions, icon)); !s) log_line("tray failed: " + s.error());
+  if (auto s = app.create_tray(make_tray_spec(app, actions, icon)); !s) {
+    log_line("tray failed: " + s.error());
+    return false;
+  }
+  return true;
 }
 
 void on_tray_menu_event(AppHandle& app, const ShellActions& actions, std::string_view item_id) {

@@ -65,7 +65,8 @@ void run(const std::string& line) {
   } else if (command == "tray") {
     TrayOptions entry{"main", test_icon(), "Tavimor — Ctrl+Shift+S to snap", {{"show", "Show"}, {"quit", "Quit"}}, false,
                   [](std::string_view id) { say("menu " + std::string(id)); },
-                  [](bool pressed) { say(pressed ? "tray left pressed" : "tray left released"); }};
+                  [](bool pressed) { say(pressed ? "tray left pressed" : "tray left released"); },
+                  [](std::string_view reason) { say("tray unavailable: " + std::string(reason)); }};
     auto made = make_tray_icon(std::move(entry));
     if (made) tray = std::move(*made);
     say(made ? "ok" : "error: " + made.error());

@@ -118,27 +118,50 @@ TEST_F(SetupStep, RefusedHotkeyEndsTheStepAfterTheHistoryWarmUp) {
   EXPECT_FALSE(fs::exists(marker()));
 }
 
-TEST_F(SetupStep, TrayFailuresAreLoggedAndTheMarkerStepStillRuns) {
+TEST_F(SetupStep, TrayFailuresAreLoggedTheMarkerStepStillRunsAndMainStaysReachable) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "[tavimor] tray failed: no app icon\n"},
       {"no status icon host", "[tavimor] tray failed: no status icon host\n"},
   };
-  for (const auto& [tray_error, line] : cases) {
-    SCOPED_TRACE(line);
-    fs::remove_all(tmp.path() / "data");
-    fakes::FakeApp fresh;
-    fresh.folders.data_dir = tmp.path() / "data";
-    if (tray_error.empty()) {
-      fresh.icon = RgbaImage{};
-    } else {
-      fresh.tray_error = tray_error;
+  for (const bool later_start : {false, true}) {
+    for (const auto& [tray_error, line] : cases) {
+      SCOPED_TRACE(line + (later_start ? " on a later start" : " on the first start"));
+      fs::remove_all(tmp.path() / "data");
+      if (later_start) {
+        fs::create_directories(marker().parent_path());
+        std::ofstream(marker()) << "1";
+      }
+      fakes::FakeApp fresh;
+      fresh.folders.data_dir = tmp.path() / "data";
+      if (tray_error.empty()) {
+        fresh.icon = RgbaImage{};
+      } else {
+        fresh.tray_error = tray_error;
+      }
+      ::testing::internal::CaptureStderr();
+      ASSERT_TRUE(setup_app(fresh, actions, default_hotkey()).ok());
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+      EXPECT_FALSE(fresh.tray.has_value());
+      EXPECT_EQ(read_all(marker()), "1");
+      // With no tray icon, a hidden main window would have no way back.
+      EXPECT_TRUE(fresh.window_visible("main"));
     }
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(setup_app(fresh, actions, default_hotkey()).ok());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
-    EXPECT_FALSE(fresh.tray.has_value());
-    EXPECT_EQ(read_all(marker()), "1");
   }
+}
+
+TEST_F(SetupStep, NoTrayHostLogsWhyAndBringsMainForward) {
+  fs::create_directories(marker().parent_path());
+  std::ofstream(marker()) << "1";
+  ASSERT_TRUE(run().first.ok());
+  ASSERT_TRUE(app.tray.has_value());
+  EXPECT_FALSE(app.window_visible("main"));  // a later start: the tray is the way in
+
+  ::testing::internal::CaptureStderr();
+  app.tray->on_unavailable("no system tray took the icon within 5 s");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavimor] tray failed: no system tray took the icon within 5 s\n");
+  EXPECT_TRUE(app.window_visible("main"));
+  EXPECT_EQ(app.focused, "main");
 }
 
 TEST_F(SetupStep, TrayCallbacksReachTheHandlers) {
