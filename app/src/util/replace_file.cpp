@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "util/sys_error.h"
 
@@ -59,6 +60,24 @@ int link_unnamed(int fd, const fs::path& dir, fs::path& temp) {
     if (error != EEXIST) return error;
   }
   return EEXIST;
+}
+
+// Removes what an earlier replace in `dir` left when the process was killed
+// between naming its new file and renaming it into place: only regular files
+// named as this code names them (".tavimor-" digits ".tmp"). The program runs
+// once per user and replaces one file at a time, so none of them is in use.
+void remove_leftovers(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    constexpr std::string_view head = ".tavimor-", tail = ".tmp";
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) continue;
+    const std::string_view digits = std::string_view(name).substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    std::error_code kind_ec;
+    if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 // The permissions of the file being replaced, for its successor.
@@ -122,6 +141,7 @@ Status replace_file_contents(const fs::path& path, std::span<const uint8_t> byte
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
 
+  remove_leftovers(dir);
   int error = -1;
   if (temp == TempFile::unnamed_when_possible) error = replace_through_unnamed(dir, target, bytes);
   if (error == -1) error = replace_through_named(dir, target, bytes);

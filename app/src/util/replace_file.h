@@ -4,9 +4,11 @@
 // behind, even when the process is killed meanwhile: the bytes go to an
 // unnamed file in the same folder (O_TMPFILE), which gets a name only once it
 // is complete and is then renamed over the file. Where the file system has no
-// unnamed files, a named temporary file beside it is used instead; only then
-// can a kill leave that file behind. A missing file is created; a missing
-// folder is not.
+// unnamed files, a named temporary file beside it is used instead. A kill
+// while a named file exists (all along the write in that case; otherwise only
+// between naming the new file and renaming it) leaves it behind until the
+// next replace in that folder removes it. A missing file is created; a
+// missing folder is not.
 #include <cstdint>
 #include <filesystem>
 #include <span>

@@ -99,6 +99,30 @@ TEST(ReplaceFile, AFailedWriteLeavesTheOldContentAndNoTemporaryFile) {
   std::signal(SIGXFSZ, old_handler);
 }
 
+// What a killed replace left behind goes with the next replace in that folder;
+// other files, links and folders of similar names stay.
+TEST(ReplaceFile, RemovesTemporaryFilesThatAKillLeftBehind) {
+  fakes::TempDir tmp;
+  const auto dir = tmp.path();
+  write_text(dir / "snap.png", "old");
+  write_text(dir / ".tavimor-123456.tmp", "left by a kill");
+  for (const char* kept : {".tavimor-12a4.tmp", ".tavimor-.tmp", "tavimor-123.tmp", ".tavimor-123.tmp.png"}) {
+    write_text(dir / kept, "someone else's");
+  }
+  fs::create_directory(dir / ".tavimor-777.tmp");
+  write_text(dir / "elsewhere", "kept");
+  fs::create_symlink("elsewhere", dir / ".tavimor-888.tmp");
+
+  ASSERT_TRUE(replace_file_contents(dir / "snap.png", as_bytes("new")).ok());
+  EXPECT_FALSE(fs::exists(dir / ".tavimor-123456.tmp"));
+  for (const char* kept : {".tavimor-12a4.tmp", ".tavimor-.tmp", "tavimor-123.tmp", ".tavimor-123.tmp.png"}) {
+    EXPECT_EQ(read_all(dir / kept), "someone else's") << kept;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / ".tavimor-777.tmp"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".tavimor-888.tmp"));
+  EXPECT_EQ(read_all(dir / "elsewhere"), "kept");
+}
+
 TEST(ReplaceFile, WritesThroughALink) {
   for (const TempFile way : kWays) {
     SCOPED_TRACE(way_name(way));
