@@ -66,6 +66,17 @@ using Reply = std::shared_ptr<PendingReply>;
 
 std::string forbidden(const std::string& path) { return "forbidden path: " + path; }
 
+// Messages and replies from this size on leave freed memory that the
+// allocator keeps; it is handed back once the call has been answered.
+constexpr size_t kTrimAfterBytes = 1024 * 1024;
+
+gboolean on_trim_memory(gpointer) {
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
+
+void trim_memory_soon() { g_idle_add_full(G_PRIORITY_LOW, &on_trim_memory, nullptr, nullptr); }
+
 // ---- file access -----------------------------------------------------------
 
 // File calls run on a worker thread with copies of the grants, so a slow disk
@@ -104,6 +115,7 @@ gboolean on_file_call_done(gpointer data) {
   } catch (const std::exception& e) {
     job->reply->fail(job->call.op + " failed: " + e.what());
   }
+  if (job->result && job->result->size() >= kTrimAfterBytes) trim_memory_soon();
   return G_SOURCE_REMOVE;
 }
 
@@ -333,15 +345,6 @@ void handle(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& repl
   reply->fail("not allowed: " + op);
 }
 
-// Messages from this size on leave freed memory that the allocator keeps;
-// it is handed back once the message has been answered.
-constexpr size_t kTrimAfterBytes = 1024 * 1024;
-
-gboolean on_trim_memory(gpointer) {
-  malloc_trim(0);
-  return G_SOURCE_REMOVE;
-}
-
 void receive(AppWindow& w, JSCValue* value, const Reply& reply) {
   // Only the program's own pages reach the back end.
   const char* uri = w.view != nullptr ? webkit_web_view_get_uri(w.view) : nullptr;
@@ -361,7 +364,7 @@ void receive(AppWindow& w, JSCValue* value, const Reply& reply) {
       handle(*w.app, w, *call, reply);
     }
   }
-  if (size >= kTrimAfterBytes) g_idle_add_full(G_PRIORITY_LOW, &on_trim_memory, nullptr, nullptr);
+  if (size >= kTrimAfterBytes) trim_memory_soon();
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply,
