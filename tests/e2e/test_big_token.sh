@@ -8,7 +8,7 @@ E2E_SERVICES="keyring" e2e_session "$@"
 
 "$E2E_PYTHON" "$E2E_LIB_DIR/big_token_service.py" >"$E2E_DIR/service.out" 2>&1 &
 E2E_SERVICE_PIDS="$E2E_SERVICE_PIDS $!"
-retry 10 grep -qs "listening on" "$E2E_DIR/service.out" || fail "the stand-in service did not start"
+retry 30 grep -qs "listening on" "$E2E_DIR/service.out" || fail "the stand-in service did not start"
 service=$(sed -n 's/^listening on //p' "$E2E_DIR/service.out")
 registrations() { curl -sf "$service/__count"; }
 

@@ -10,7 +10,7 @@ E2E_SERVICES="" e2e_session "$@"
 "$E2E_PYTHON" "$E2E_LIB_DIR/bus_standin.py" hung org.freedesktop.secrets org.freedesktop.Notifications \
   >"$E2E_DIR/standin.out" 2>&1 &
 E2E_SERVICE_PIDS=$!
-retry 10 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
+retry 30 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
 
 start_app
 wait_for_window "Tavimor" >/dev/null

@@ -13,7 +13,7 @@ prompts=$E2E_DIR/prompts.log
 "$E2E_PYTHON" "$E2E_LIB_DIR/bus_standin.py" first-login "$prompts" >"$E2E_DIR/standin.out" 2>&1 &
 standin=$!
 E2E_SERVICE_PIDS=$standin
-retry 10 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
+retry 30 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
 
 start_app
 wait_for_window "Tavimor" >/dev/null
