@@ -26,7 +26,9 @@ bool run_main_until(Pred done) {
 // A job that blocks until released or cancelled.
 struct Gate {
   std::atomic<bool> open{false};
+  std::atomic<bool> started{false};
   Text wait(GCancellable* cancellable) {
+    started = true;
     while (!open && !g_cancellable_is_cancelled(cancellable)) std::this_thread::sleep_for(1ms);
     return g_cancellable_is_cancelled(cancellable) ? Text(err("cancelled")) : Text(std::string("opened"));
   }
@@ -67,9 +69,10 @@ TEST(CallWorker, AHungCallIsAnsweredAtItsLimitAndLaterCallsAreRefusedUntilItEnds
   const auto t0 = std::chrono::steady_clock::now();
   worker.call<Text>([&](GCancellable* c) { return gate.wait(c); }, kShort,
                     [&](Text t) { first.push_back(t ? *t : t.error()); });
-  ASSERT_TRUE(run_main_until([&] { return !first.empty(); }));
+  ASSERT_TRUE(run_main_until([&] { return !first.empty() && gate.started; }));
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 100ms);
   EXPECT_EQ(first, std::vector<std::string>{"the service did not answer within 0.1 s"});
+  std::this_thread::sleep_for(20ms);  // safely past its limit on the worker's clock too
 
   // Past its limit and still running: the service is taken as not answering.
   std::optional<Text> second;
