@@ -36,8 +36,11 @@ Status GtkApp::build() {
   icon_pixbuf_ = pixbuf_from_image(icon_);
 
   platform_ = make_platform_services();
+  Services& os = platform_->services();
+  loop_clock_ = std::make_unique<LoopClock>(os.clock);
+  services_.emplace(Services{os.screen, os.clipboard, os.folders, os.launcher, *loop_clock_, os.secrets});
   hotkeys_ = make_hotkey_service([this](bool pressed) {
-    if (builder_.on_key_) builder_.on_key_(*this, pressed);
+    if (builder_.on_key_) in_turn([this, pressed] { builder_.on_key_(*this, pressed); });
   });
   autostart_ = make_autostart_service();
   notifier_ = make_notifier();
@@ -155,7 +158,26 @@ int GtkApp::run_loop() {
 }
 
 void GtkApp::second_start() {
-  if (builder_.on_second_start_) builder_.on_second_start_(*this);
+  if (builder_.on_second_start_) in_turn([this] { builder_.on_second_start_(*this); });
+}
+
+void GtkApp::in_turn(std::function<void()> handler) {
+  turns_.push_back(std::move(handler));
+  if (handler_running_) return;
+  handler_running_ = true;
+  while (!turns_.empty()) {
+    std::function<void()> next = std::move(turns_.front());
+    turns_.pop_front();
+    // A handler's failure must not stop the ones behind it.
+    try {
+      next();
+    } catch (const std::exception& e) {
+      g_printerr("[tavimor] handler failed: %s\n", e.what());
+    } catch (...) {
+      g_printerr("[tavimor] handler failed\n");
+    }
+  }
+  handler_running_ = false;
 }
 
 void GtkApp::exit(int code) {
@@ -328,6 +350,16 @@ Result<std::string> GtkApp::run_command(std::string_view name, const nlohmann::j
 }
 
 Status GtkApp::create_tray(TrayOptions entry) {
+  if (entry.on_menu) {
+    entry.on_menu = [this, on_menu = std::move(entry.on_menu)](std::string_view id) {
+      in_turn([on_menu, item = std::string(id)] { on_menu(item); });
+    };
+  }
+  if (entry.on_left_click) {
+    entry.on_left_click = [this, on_click = std::move(entry.on_left_click)](bool pressed) {
+      in_turn([on_click, pressed] { on_click(pressed); });
+    };
+  }
   auto tray = make_tray_icon(std::move(entry));
   if (!tray) return err(tray.error());
   tray_ = std::move(*tray);
@@ -341,9 +373,17 @@ GtkWindow* GtkApp::toplevel_of(WebKitWebView* view) {
 
 gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  const auto& close = w->app->builder_.on_close_;
-  if (close && close(*w->app, w->entry.label)) return TRUE;  // vetoed
-  return FALSE;
+  GtkApp* app = w->app;
+  const auto& close = app->builder_.on_close_;
+  if (!app->handler_running_) return close && close(*app, w->entry.label) ? TRUE : FALSE;
+  // Another handler runs: the close waits for it, and the window is closed
+  // then unless the handler vetoes it.
+  app->in_turn([app, w] {
+    if (w->window == nullptr) return;
+    const auto& on_close = app->builder_.on_close_;
+    if (!(on_close && on_close(*app, w->entry.label))) gtk_widget_destroy(w->window);
+  });
+  return TRUE;
 }
 
 gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "framework/app_builder.h"
 #include "framework/facilities.h"
 #include "framework/file_grants.h"
+#include "framework/loop_clock.h"
 #include "framework/window_backdrop.h"
 #include "platform/platform_factory.h"
 
@@ -66,7 +68,15 @@ class GtkApp final : public AppHandle {
   Status create_tray(TrayOptions entry) override;
   const RgbaImage& window_icon() override { return icon_; }
   void exit(int code) override;
-  Services& services() override { return platform_->services(); }
+  Services& services() override { return *services_; }
+
+  // Runs a handler of an outside event (a page call, a hotkey press, a tray
+  // or window event, a second start) now, or, while another one runs, after
+  // it and after those that arrived before. Commands wait with the event
+  // loop running (LoopClock), so events arrive while one runs; this keeps
+  // them from running inside it: no two handlers ever overlap.
+  void in_turn(std::function<void()> handler);
+  bool handler_running() const { return handler_running_; }
 
   // For the page server, the bridge and the web-view rules.
   const AppConfig& config() const { return config_; }
@@ -107,6 +117,10 @@ class GtkApp final : public AppHandle {
   const AppBuilder& builder_;
   const AppConfig& config_;
   std::unique_ptr<PlatformServices> platform_;
+  std::unique_ptr<LoopClock> loop_clock_;
+  std::optional<Services> services_;  // the platform's, waiting on loop_clock_
+  std::deque<std::function<void()>> turns_;
+  bool handler_running_ = false;
   std::unique_ptr<HotkeyService> hotkeys_;
   std::unique_ptr<AutostartService> autostart_;
   std::unique_ptr<Notifier> notifier_;

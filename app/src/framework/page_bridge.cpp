@@ -345,6 +345,17 @@ void handle(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& repl
   reply->fail("not allowed: " + op);
 }
 
+// Nothing thrown below may unwind further: it rejects the call.
+void handle_guarded(AppWindow& w, const BridgeCall& call, const Reply& reply) {
+  try {
+    handle(*w.app, w, call, reply);
+  } catch (const std::exception& e) {
+    reply->fail(reply->op() + " failed: " + e.what());
+  } catch (...) {
+    reply->fail(reply->op() + " failed");
+  }
+}
+
 void receive(AppWindow& w, JSCValue* value, const Reply& reply) {
   // Only the program's own pages reach the back end.
   const char* uri = w.view != nullptr ? webkit_web_view_get_uri(w.view) : nullptr;
@@ -361,7 +372,8 @@ void receive(AppWindow& w, JSCValue* value, const Reply& reply) {
       reply->fail(call.error());
     } else {
       reply->set_op(call->op);
-      handle(*w.app, w, *call, reply);
+      // A page call waits while a command or another handler runs.
+      w.app->in_turn([&w, c = std::move(*call), reply] { handle_guarded(w, c, reply); });
     }
   }
   if (size >= kTrimAfterBytes) trim_memory_soon();

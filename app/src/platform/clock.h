@@ -15,6 +15,10 @@ class Clock {
   virtual int64_t steady_us() = 0;
   // Sleeps for `us` microseconds; nothing when `us` is 0 or less.
   virtual void sleep_us(int64_t us) = 0;
+  // Lets other work of the program that is due (painting its windows,
+  // answering clipboard requests) run, without waiting. Long computations
+  // call it between slices of their work.
+  virtual void pass_turn() {}
 };
 
 }  // namespace tavimor
