@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "capture/gif_quantize.h"
 #include "capture/lzw.h"
@@ -120,7 +121,29 @@ Status GifWriter::add(const RgbaImage& frame) {
   return {};
 }
 
+Status GifWriter::queue(RgbaImage frame) {
+  if (auto ok = frame_check(frame, width_, height_); !ok) return ok;
+  queued_.emplace_back(std::move(frame.pixels), sample_factor_);
+  ++frames_;
+  return {};
+}
+
+bool GifWriter::step() {
+  if (queued_.empty()) return false;
+  FrameQuantizer& next = queued_.front();
+  if (!next.done()) {
+    next.step();
+    return true;
+  }
+  // Writing a quantised frame (its code stream) is one slice of its own.
+  put_frame(out_, width_, height_, std::move(next).take());
+  queued_.pop_front();
+  return !queued_.empty();
+}
+
 std::vector<uint8_t> GifWriter::finish() && {
+  while (step()) {
+  }
   out_.push_back(0x3B);
   return std::move(out_);
 }

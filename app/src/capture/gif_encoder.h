@@ -1,9 +1,11 @@
 #pragma once
 // Writing RGBA frames as one looping GIF89a file in memory.
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
+#include "capture/gif_quantize.h"
 #include "platform/image.h"
 #include "util/result.h"
 
@@ -23,8 +25,16 @@ class GifWriter {
   static Result<GifWriter> open(uint32_t width, uint32_t height, int sample_factor);
   // Refuses a frame of another size, with encode_gif's text.
   Status add(const RgbaImage& frame);
+  // The same, but the frame's work waits for step() or finish(); frames are
+  // written in the order they were queued.
+  Status queue(RgbaImage frame);
+  // Does one slice of the queued work (a few milliseconds); false when none
+  // is left.
+  bool step();
+  bool pending() const { return !queued_.empty(); }
   size_t frames() const { return frames_; }
-  // The whole file, trailer included; the writer is spent.
+  // The whole file, trailer included, after the queued work; the writer is
+  // spent.
   std::vector<uint8_t> finish() &&;
 
  private:
@@ -34,6 +44,7 @@ class GifWriter {
   int sample_factor_ = 0;
   size_t frames_ = 0;
   std::vector<uint8_t> out_;
+  std::deque<FrameQuantizer> queued_;
 };
 
 }  // namespace tavimor

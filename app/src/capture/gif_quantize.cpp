@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "capture/neuquant.h"
 
@@ -76,64 +77,116 @@ std::optional<std::vector<uint32_t>> distinct_colours(std::span<const uint8_t> r
 
 }  // namespace
 
-IndexedFrame quantize_frame(const RgbaImage& frame, int sample_factor) {
-  std::vector<uint8_t> rgba = frame.pixels;
-  std::optional<std::array<uint8_t, 3>> clear;
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    if (rgba[i + 3] != 0) {
-      rgba[i + 3] = 255;
+FrameQuantizer::FrameQuantizer(std::vector<uint8_t> rgba, int sample_factor)
+    : rgba_(std::move(rgba)), sample_factor_(sample_factor) {}
+
+FrameQuantizer::~FrameQuantizer() = default;
+FrameQuantizer::FrameQuantizer(FrameQuantizer&&) noexcept = default;
+FrameQuantizer& FrameQuantizer::operator=(FrameQuantizer&&) noexcept = default;
+
+bool FrameQuantizer::step() {
+  switch (stage_) {
+    case Stage::kOpaque: make_opaque(); break;
+    case Stage::kCount: count_colours(); break;
+    case Stage::kLearn:
+      if (!net_->learn_some(kLearnSlice)) start_mapping();
+      break;
+    case Stage::kMap: map_some(); break;
+    case Stage::kDone: return false;
+  }
+  return stage_ != Stage::kDone;
+}
+
+IndexedFrame FrameQuantizer::take() && {
+  while (step()) {
+  }
+  return std::move(out_);
+}
+
+void FrameQuantizer::make_opaque() {
+  for (size_t i = 0; i + 3 < rgba_.size(); i += 4) {
+    if (rgba_[i + 3] != 0) {
+      rgba_[i + 3] = 255;
     } else {
-      clear = std::array<uint8_t, 3>{rgba[i], rgba[i + 1], rgba[i + 2]};
+      clear_ = std::array<uint8_t, 3>{rgba_[i], rgba_[i + 1], rgba_[i + 2]};
     }
   }
-  if (clear) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-      if (rgba[i + 3] == 0) std::copy(clear->begin(), clear->end(), &rgba[i]);
+  if (clear_) {
+    for (size_t i = 0; i + 3 < rgba_.size(); i += 4) {
+      if (rgba_[i + 3] == 0) std::copy(clear_->begin(), clear_->end(), &rgba_[i]);
     }
   }
-  const uint32_t clear_key = clear ? pack(std::array<uint8_t, 4>{(*clear)[0], (*clear)[1], (*clear)[2], 0}.data()) : 0;
+  out_.indices.resize(rgba_.size() / 4);
+  stage_ = Stage::kCount;
+}
 
-  IndexedFrame out;
-  out.indices.resize(rgba.size() / 4);
-
-  if (auto colours = distinct_colours(rgba)) {
-    std::sort(colours->begin(), colours->end());
-    ColourMap index(colours->size());
-    for (size_t i = 0; i < colours->size(); ++i) {
-      const uint32_t c = (*colours)[i];
-      out.palette.push_back({static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8)});
-      index.put(index.find(c).first, c, static_cast<uint8_t>(i));
-      if (clear && c == clear_key) out.transparent = static_cast<uint8_t>(i);
-    }
-    for (size_t p = 0; p < out.indices.size(); ++p) out.indices[p] = index.value(index.find(pack(&rgba[p * 4])).first);
-    if (out.palette.empty()) out.palette.push_back({0, 0, 0});  // an empty frame still needs a table
-    return out;
+void FrameQuantizer::count_colours() {
+  auto colours = distinct_colours(rgba_);
+  if (!colours) {
+    net_ = std::make_unique<NeuQuant>(NeuQuant::Stepwise{}, rgba_, sample_factor_);
+    stage_ = Stage::kLearn;
+    return;
   }
+  const uint32_t clear_key =
+      clear_ ? pack(std::array<uint8_t, 4>{(*clear_)[0], (*clear_)[1], (*clear_)[2], 0}.data()) : 0;
+  std::sort(colours->begin(), colours->end());
+  ColourMap index(colours->size());
+  for (size_t i = 0; i < colours->size(); ++i) {
+    const uint32_t c = (*colours)[i];
+    out_.palette.push_back({static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8)});
+    index.put(index.find(c).first, c, static_cast<uint8_t>(i));
+    if (clear_ && c == clear_key) out_.transparent = static_cast<uint8_t>(i);
+  }
+  for (size_t p = 0; p < out_.indices.size(); ++p) {
+    out_.indices[p] = index.value(index.find(pack(&rgba_[p * 4])).first);
+  }
+  if (out_.palette.empty()) out_.palette.push_back({0, 0, 0});  // an empty frame still needs a table
+  finish();
+}
 
-  const auto net = std::make_unique<NeuQuant>(rgba, sample_factor);
+void FrameQuantizer::start_mapping() {
   for (int i = 0; i < NeuQuant::kColours; ++i) {
-    const auto& c = net->colour(i);
-    out.palette.push_back({c[0], c[1], c[2]});
+    const auto& c = net_->colour(i);
+    out_.palette.push_back({c[0], c[1], c[2]});
   }
-  // Screen images repeat colours a lot; remember the answers for the colours
-  // seen so far (a direct-mapped cache, so it never grows).
-  constexpr size_t kCacheBits = 14;
-  std::vector<uint32_t> cache_key(size_t{1} << kCacheBits, 0);
-  std::vector<uint8_t> cache_index(size_t{1} << kCacheBits, 0);
-  std::vector<uint8_t> cache_used(size_t{1} << kCacheBits, 0);
-  for (size_t p = 0; p < out.indices.size(); ++p) {
-    const uint8_t* px = &rgba[p * 4];
+  cache_key_.assign(size_t{1} << kCacheBits, 0);
+  cache_index_.assign(size_t{1} << kCacheBits, 0);
+  cache_used_.assign(size_t{1} << kCacheBits, 0);
+  stage_ = Stage::kMap;
+}
+
+// Screen images repeat colours a lot; the answers for the colours seen so far
+// are remembered (a direct-mapped cache, so it never grows).
+void FrameQuantizer::map_some() {
+  const size_t end = std::min(mapped_ + kMapSlice, out_.indices.size());
+  for (size_t p = mapped_; p < end; ++p) {
+    const uint8_t* px = &rgba_[p * 4];
     const uint32_t key = pack(px);
     const size_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-    if (!cache_used[slot] || cache_key[slot] != key) {
-      cache_used[slot] = 1;
-      cache_key[slot] = key;
-      cache_index[slot] = net->nearest(px[0], px[1], px[2], px[3]);
+    if (!cache_used_[slot] || cache_key_[slot] != key) {
+      cache_used_[slot] = 1;
+      cache_key_[slot] = key;
+      cache_index_[slot] = net_->nearest(px[0], px[1], px[2], px[3]);
     }
-    out.indices[p] = cache_index[slot];
+    out_.indices[p] = cache_index_[slot];
   }
-  if (clear) out.transparent = net->nearest((*clear)[0], (*clear)[1], (*clear)[2], 0);
-  return out;
+  mapped_ = end;
+  if (mapped_ < out_.indices.size()) return;
+  if (clear_) out_.transparent = net_->nearest((*clear_)[0], (*clear_)[1], (*clear_)[2], 0);
+  finish();
+}
+
+void FrameQuantizer::finish() {
+  stage_ = Stage::kDone;
+  net_.reset();
+  rgba_ = {};
+  cache_key_ = {};
+  cache_index_ = {};
+  cache_used_ = {};
+}
+
+IndexedFrame quantize_frame(const RgbaImage& frame, int sample_factor) {
+  return FrameQuantizer(frame.pixels, sample_factor).take();
 }
 
 }  // namespace tavimor

@@ -38,35 +38,41 @@ RgbaView cut(const RgbaImage& capture, const PixelRect& rect) {
   return v;
 }
 
-struct Recording {
-  size_t frames = 0;
-  RgbaImage first;  // for the clipboard
-};
+}  // namespace
 
-// Captures `attempts` times, 100 ms apart from the end of one capture to the
-// start of the next. The cut, resize and encoding of each frame are done
-// inside that pause, so that little is left to do once the last pause is
-// over; only the first frame is kept whole, for the clipboard, and each full
-// capture is handed back before the next. Without a writer (the size cannot
-// be encoded) the frames are only counted.
-Recording record(Screen& screen, Clock& clock, const Monitor& monitor, const PixelRect& rect, FrameSize size,
-                 GifWriter* writer) {
+// Captures 30 times; after each attempt's capture, cut and resize comes a
+// pause of 100 ms, so attempts lie 100 ms plus their own work apart whatever
+// the encoding costs. The encoding runs in slices inside the pauses, as far
+// as it fits, and the rest after the last attempt; between slices the
+// program's other work (painting, clipboard requests) gets its turn. Only the
+// first frame is kept whole, for the clipboard, and each full capture is
+// handed back before the next. Without a writer (the size cannot be encoded)
+// the frames are only counted.
+Recording record_frames(Screen& screen, Clock& clock, const Monitor& monitor, const PixelRect& rect, FrameSize size,
+                        GifWriter* writer) {
   Recording rec;
   for (int i = 0; i < kAttempts; ++i) {
     Result<RgbaImage> capture = screen.capture(monitor);
-    const int64_t pause_start = clock.steady_us();
     if (!capture) {
       log_line("gif frame " + std::to_string(i) + " dropped: " + capture.error());
     } else {
       RgbaImage frame = resize_triangle(cut(*capture, rect), size.width, size.height);
       screen.recycle(std::move(*capture));
-      if (writer != nullptr) (void)writer->add(frame);
-      if (rec.frames++ == 0) rec.first = std::move(frame);
+      if (rec.frames++ == 0) rec.first = frame;
+      if (writer != nullptr) (void)writer->queue(std::move(frame));
     }
-    clock.sleep_us(kAttemptWaitUs - (clock.steady_us() - pause_start));
+    const int64_t pause_end = clock.steady_us() + kAttemptWaitUs;
+    while (writer != nullptr && writer->pending() && clock.steady_us() < pause_end) {
+      writer->step();
+      clock.pass_turn();
+    }
+    clock.sleep_us(pause_end - clock.steady_us());
   }
+  while (writer != nullptr && writer->step()) clock.pass_turn();
   return rec;
 }
+
+namespace {
 
 // Offers the first frame on the clipboard; answers whether that worked.
 bool copy_first_frame(Clipboard& clipboard, const RgbaImage& frame) {
@@ -125,7 +131,7 @@ Result<Snap> finish_gif(AppHandle& app, int32_t x, int32_t y, uint32_t w, uint32
   const FrameSize size = gif_frame_size(rect.width, rect.height);
 
   auto writer = GifWriter::open(size.width, size.height, kSampleFactor);
-  Recording rec = record(svc.screen, svc.clock, monitor, rect, size, writer ? &*writer : nullptr);
+  Recording rec = record_frames(svc.screen, svc.clock, monitor, rect, size, writer ? &*writer : nullptr);
   if (rec.frames == 0) return err("screen recording failed");
   if (!writer) return err(writer.error());
   std::vector<uint8_t> gif = std::move(*writer).finish();

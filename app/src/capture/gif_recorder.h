@@ -7,6 +7,8 @@
 #include "capture/snap_region.h"
 #include "commands/records.h"
 #include "framework/app_handle.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
 #include "util/result.h"
 
 namespace tavimor {
@@ -29,5 +31,17 @@ struct FrameSize {
 // The size frames of a cw x ch crop are scaled to: at most 480 wide, never
 // enlarged, each side at least 10 (single-precision arithmetic, truncated).
 FrameSize gif_frame_size(uint32_t cw, uint32_t ch);
+
+struct Recording {
+  size_t frames = 0;
+  RgbaImage first;  // for the clipboard
+};
+
+class GifWriter;
+
+// The 30 attempts of a recording (see gif_recorder.cpp), the frames queued on
+// `writer` and encoded by the time it returns.
+Recording record_frames(Screen& screen, Clock& clock, const Monitor& monitor, const PixelRect& rect, FrameSize size,
+                        GifWriter* writer);
 
 }  // namespace tavimor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 
@@ -43,15 +44,20 @@ void fill_radpower(int* radpower, int rad, int alpha) {
 
 }  // namespace
 
-NeuQuant::NeuQuant(std::span<const uint8_t> rgba, int sample_factor) {
+NeuQuant::NeuQuant(std::span<const uint8_t> rgba, int sample_factor)
+    : NeuQuant(Stepwise{}, rgba, sample_factor) {
+  while (learn_some(SIZE_MAX)) {
+  }
+}
+
+NeuQuant::NeuQuant(Stepwise, std::span<const uint8_t> rgba, int sample_factor) {
   for (int i = 0; i < kNet; ++i) {
     const int32_t v = (i << (kNetBiasShift + 8)) / kNet;  // a grey ramp
     for (auto& channel : net_) channel[static_cast<size_t>(i)] = v;
     freq_[static_cast<size_t>(i)] = kIntBias / kNet;
     bias_[static_cast<size_t>(i)] = 0;
   }
-  learn(rgba, sample_factor);
-  finish();
+  start_learning(rgba, sample_factor);
 }
 
 namespace {
@@ -115,49 +121,58 @@ void NeuQuant::move_neighbours(const int* radpower, int rad, int i, const int32_
   }
 }
 
-void NeuQuant::learn(std::span<const uint8_t> rgba, int sample_factor) {
-  const size_t pixels = rgba.size() / 4;
-  if (pixels == 0) return;
+void NeuQuant::start_learning(std::span<const uint8_t> rgba, int sample_factor) {
+  Learning& l = learning_;
+  l.rgba = rgba;
+  l.pixels = rgba.size() / 4;
   sample_factor = std::clamp(sample_factor, 1, 30);
-  if (pixels < kMinPixels) sample_factor = 1;
-  const int alphadec = 30 + (sample_factor - 1) / 3;
-  const size_t samples = pixels / static_cast<size_t>(sample_factor);
-  size_t delta = samples / kCycles;
-  if (delta == 0) delta = 1;
+  if (l.pixels < kMinPixels) sample_factor = 1;
+  l.alphadec = 30 + (sample_factor - 1) / 3;
+  l.samples = l.pixels / static_cast<size_t>(sample_factor);
+  l.delta = l.samples / kCycles;
+  if (l.delta == 0) l.delta = 1;
 
-  int alpha = kInitAlpha;
-  int radius = kInitRadius;
-  int rad = radius >> kRadiusBiasShift;
-  if (rad <= 1) rad = 0;
-  int radpower[kInitRad] = {};
-  fill_radpower(radpower, rad, alpha);
+  l.alpha = kInitAlpha;
+  l.radius = kInitRadius;
+  l.rad = l.radius >> kRadiusBiasShift;
+  if (l.rad <= 1) l.rad = 0;
+  fill_radpower(l.radpower.data(), l.rad, l.alpha);
 
-  size_t step = static_cast<size_t>(kPrimes[3]);
+  l.step = static_cast<size_t>(kPrimes[3]);
   for (int k = 0; k < 3; ++k) {
-    if (pixels % static_cast<size_t>(kPrimes[k]) != 0) {
-      step = static_cast<size_t>(kPrimes[k]);
+    if (l.pixels % static_cast<size_t>(kPrimes[k]) != 0) {
+      l.step = static_cast<size_t>(kPrimes[k]);
       break;
     }
   }
+}
 
-  size_t pos = 0;
-  for (size_t i = 0; i < samples;) {
-    const uint8_t* p = &rgba[pos * 4];
+bool NeuQuant::learn_some(size_t samples) {
+  Learning& l = learning_;
+  if (l.over) return false;
+  const size_t end = l.samples - l.done > samples ? l.done + samples : l.samples;
+  while (l.done < end) {
+    const uint8_t* p = &l.rgba[l.pos * 4];
     const int32_t c[4] = {p[0] << kNetBiasShift, p[1] << kNetBiasShift, p[2] << kNetBiasShift,
                           p[3] << kNetBiasShift};
     const int j = contest(c);
-    move_single(alpha, j, c);
-    if (rad) move_neighbours(radpower, rad, j, c);
-    pos = (pos + step) % pixels;
-    ++i;
-    if (i % delta == 0) {
-      alpha -= alpha / alphadec;
-      radius -= radius / kRadiusDec;
-      rad = radius >> kRadiusBiasShift;
-      if (rad <= 1) rad = 0;
-      fill_radpower(radpower, rad, alpha);
+    move_single(l.alpha, j, c);
+    if (l.rad) move_neighbours(l.radpower.data(), l.rad, j, c);
+    l.pos = (l.pos + l.step) % l.pixels;
+    ++l.done;
+    if (l.done % l.delta == 0) {
+      l.alpha -= l.alpha / l.alphadec;
+      l.radius -= l.radius / kRadiusDec;
+      l.rad = l.radius >> kRadiusBiasShift;
+      if (l.rad <= 1) l.rad = 0;
+      fill_radpower(l.radpower.data(), l.rad, l.alpha);
     }
   }
+  if (l.done < l.samples) return true;
+  l.over = true;
+  l.rgba = {};
+  finish();
+  return false;
 }
 
 // Drops the fraction bits, then sorts the entries by green and notes where

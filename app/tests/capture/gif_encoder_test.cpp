@@ -282,6 +282,28 @@ TEST(GifQuantize, TwoHundredFiftySixColoursStayExactAndOneMoreIsQuantised) {
   EXPECT_NE(more.palette, q.palette);
 }
 
+// Learning cut into slices of any size ends with the same colours, and a
+// frame quantised in slices gives the same indices.
+TEST(NeuQuant, LearningInSlicesLearnsTheSameColours) {
+  const RgbaImage f = gradient(300, 200);  // 6000 samples at factor 10
+  const NeuQuant whole(f.pixels, 10);
+  for (const size_t slice : {size_t{1}, size_t{7}, size_t{8192}}) {
+    NeuQuant net(NeuQuant::Stepwise{}, f.pixels, 10);
+    int slices = 0;
+    while (net.learn_some(slice)) ++slices;
+    EXPECT_GE(slices, static_cast<int>(6000 / slice) - 1) << slice;
+    for (int i = 0; i < NeuQuant::kColours; ++i) ASSERT_EQ(net.colour(i), whole.colour(i)) << slice << " " << i;
+  }
+  FrameQuantizer stepwise(f.pixels, 10);
+  int steps = 0;
+  while (stepwise.step()) ++steps;
+  EXPECT_GT(steps, 3);
+  const IndexedFrame a = std::move(stepwise).take();
+  const IndexedFrame b = quantize_frame(f, 10);
+  EXPECT_EQ(a.palette, b.palette);
+  EXPECT_EQ(a.indices, b.indices);
+}
+
 TEST(NeuQuant, NearestIsTheClosestEntry) {
   const RgbaImage f = gradient(100, 80);
   const NeuQuant net(f.pixels, 10);

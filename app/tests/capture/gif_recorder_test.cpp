@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <random>
 
+#include "capture/gif_encoder.h"
 #include "capture/png_codec.h"
 #include "commands/events.h"
 #include "commands/history_db.h"
@@ -185,25 +187,55 @@ TEST_F(Recorder, FailedAttemptsAreLoggedAndSkipped) {
   EXPECT_EQ(gif->frames.size(), 28u);
 }
 
-// Each frame is encoded in the pause after its capture; the work shortens
-// the sleep, so the pause still lasts 100 ms, and never below nothing.
-TEST_F(Recorder, EncodesEachFrameInsideThePauseThatFollowsIt) {
-  for (const auto& [work_us, pause_ms] : {std::pair<int64_t, unsigned>{7000, 93}, {120000, 0}}) {
+// Attempts lie 100 ms plus their own work apart whatever the encoding costs:
+// the encoding goes into the pauses in slices, as far as it fits, and the rest
+// after the last attempt. Every reading of the fake clock stands for a slice
+// of work of `work_us`; with work this dear no slice fits a pause. The file is
+// the same in every case: the frames encoded in the order they were taken.
+TEST_F(Recorder, KeepsItsCadenceWhateverTheEncodingCostsAndWritesTheSameFile) {
+  constexpr uint32_t kW = 40, kH = 30;
+  const auto noise = [](int call) {
+    RgbaImage img{64, 48, std::vector<uint8_t>(64 * 48 * 4)};
+    std::mt19937 rng(static_cast<unsigned>(call));
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(rng());
+    return img;
+  };
+  std::vector<RgbaImage> crops;
+  for (int call = 1; call <= 30; ++call) {  // call 0 is the probe
+    const RgbaImage full = noise(call);
+    RgbaImage crop{kW, kH, {}};
+    for (uint32_t y = 0; y < kH; ++y) {
+      const auto* row = &full.pixels[(size_t{y + 5} * 64 + 3) * 4];
+      crop.pixels.insert(crop.pixels.end(), row, row + kW * 4);
+    }
+    crops.push_back(std::move(crop));
+  }
+  const auto want = encode_gif(kW, kH, crops, 10);
+  ASSERT_TRUE(want.ok());
+
+  for (const int64_t work_us : {int64_t{0}, int64_t{7000}, int64_t{120000}}) {
     SCOPED_TRACE(work_us);
     TempDir dir;
     FakeApp a;
     a.folders.pictures_dir = dir.path();
     a.clock.work_us = work_us;
+    std::vector<int64_t> taken;
+    a.screen.on_capture = [&](const Monitor&, int call) -> Result<RgbaImage> {
+      if (call > 0) taken.push_back(a.clock.steady);
+      return noise(call);
+    };
     CaptureStderr();
-    auto snap = finish_gif(a, 0, 0, 20, 20, std::nullopt);
+    auto snap = finish_gif(a, 3, 5, kW, kH, std::nullopt);
     GetCapturedStderr();
     ASSERT_TRUE(snap.ok()) << snap.error();
-    std::vector<unsigned> want{200};
-    if (pause_ms > 0) want.insert(want.end(), 30, pause_ms);
-    EXPECT_EQ(a.clock.sleeps, want);
-    const auto gif = testing::decode_gif(read(std::filesystem::path(snap->path)));
-    ASSERT_TRUE(gif);
-    EXPECT_EQ(gif->frames.size(), 30u);
+    ASSERT_EQ(taken.size(), 30u);
+    for (size_t i = 1; i < taken.size(); ++i) {
+      // The pause, and at most the slice that was running when it ran out
+      // plus two readings of the clock; never the whole encoding of a frame.
+      EXPECT_GE(taken[i] - taken[i - 1], 100'000) << "attempt " << i;
+      EXPECT_LE(taken[i] - taken[i - 1], 100'000 + 3 * work_us) << "attempt " << i;
+    }
+    EXPECT_TRUE(read(std::filesystem::path(snap->path)) == *want);
   }
 }
 
