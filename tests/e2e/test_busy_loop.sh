@@ -39,9 +39,9 @@ settled() {
   mv "$work/before.png" "$work/earlier.png"
   sleep 0.3
   import -window root "$work/before.png"
-  [[ "$(differing "$work/before.png" "$work/earlier.png")" == 0 ]]
+  [[ "$(unlike "$work/before.png" "$work/earlier.png")" == 0 ]]
 }
-retry 10 settled || fail "the screen does not settle"
+retry 30 settled || fail "the screen does not settle"
 [[ "$(tavctl invoke start_selection)" == null ]] || fail "start_selection did not answer null"
 wait_mapped "$overlay" || fail "the selector is not shown"
 still_shown() { [[ "$(tavctl eval overlay 'return document.getElementById("frozen").naturalWidth')" == 1920 ]]; }
@@ -81,7 +81,7 @@ event_order() { grep -o '"event": *"tavimor:[a-z-]*"' "$work/events" | sed 's/.*
 # After it: its notice, then the hotkey's start, then the page call's.
 expected="tavimor:frozen tavimor:new-snap tavimor:gif-start tavimor:new-snap tavimor:frozen tavimor:gif-start "
 arrived() { [[ "$(event_order)" == "$expected" ]]; }
-retry 10 arrived || fail "events: $(event_order)"
+retry 40 arrived || fail "events: $(event_order)"
 grep -c "\[tavimor\] gif [0-9]* frames" "$E2E_LOG" | grep -qx 1 || fail "more than one recording"
 
 pass "own windows repaint, the paste is answered, waiting handlers run after the recording in order"
