@@ -10,7 +10,10 @@ E2E_SERVICES="keyring" e2e_session "$@"
 E2E_SERVICE_PIDS="$E2E_SERVICE_PIDS $!"
 retry 30 grep -qs "listening on" "$E2E_DIR/service.out" || fail "the stand-in service did not start"
 service=$(sed -n 's/^listening on //p' "$E2E_DIR/service.out")
-registrations() { curl -sf "$service/__count"; }
+registrations() {
+  "$E2E_PYTHON" -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1]).read().decode())' \
+    "$service/__count"
+}
 
 page() { tavctl eval main "$1"; }
 status() { page "return document.getElementById('status').textContent"; }
