@@ -15,9 +15,10 @@ namespace tavimor::testing {
 
 class VirtualXServer {
  public:
-  // A screen of width x height at 24 bits; `extra` goes on Xvfb's command
-  // line. display() is null when the server could not be started.
-  VirtualXServer(uint32_t width, uint32_t height, const std::vector<std::string>& extra = {});
+  // A screen of width x height at `depth` bits (24 unless given); `extra`
+  // goes on Xvfb's command line. display() is null when the server could not
+  // be started.
+  VirtualXServer(uint32_t width, uint32_t height, const std::vector<std::string>& extra = {}, int depth = 24);
   ~VirtualXServer();
   VirtualXServer(const VirtualXServer&) = delete;
   VirtualXServer& operator=(const VirtualXServer&) = delete;
@@ -29,6 +30,7 @@ class VirtualXServer {
 
  private:
   pid_t pid_ = -1;
+  int depth_ = 24;
   std::string name_;
   Display* display_ = nullptr;
 };

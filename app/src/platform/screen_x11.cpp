@@ -66,12 +66,20 @@ std::string x_error_text(Display* d, int code) {
   return std::string(text) + " (X error " + std::to_string(code) + ")";
 }
 
-enum class PixelLayout { kBgrx, kXrgb };
+// 24-bit colour in 32-bit words has fast paths; other true-colour screens
+// (16-bit RGB565, 30-bit 10-10-10, ...) go through their channel masks.
+enum class PixelLayout { kBgrx, kXrgb, kMasked };
 
 Result<PixelLayout> layout_of(const XImage& image) {
   if (image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
       image.blue_mask == 0xff) {
     return image.byte_order == LSBFirst ? PixelLayout::kBgrx : PixelLayout::kXrgb;
+  }
+  const ChannelMasks masks{static_cast<uint32_t>(image.red_mask), static_cast<uint32_t>(image.green_mask),
+                           static_cast<uint32_t>(image.blue_mask)};
+  if ((image.bits_per_pixel == 16 || image.bits_per_pixel == 32) &&
+      masked_format_supported(static_cast<unsigned>(image.bits_per_pixel / 8), masks)) {
+    return PixelLayout::kMasked;
   }
   return err("unsupported screen pixel format (depth " + std::to_string(image.depth) + ", " +
              std::to_string(image.bits_per_pixel) + " bits per pixel)");
@@ -84,8 +92,13 @@ void convert(PixelLayout layout, const XImage& image, uint8_t* dst, size_t dst_s
   const auto rows = static_cast<uint32_t>(image.height);
   if (layout == PixelLayout::kBgrx) {
     bgrx_to_rgba(src, src_stride, dst, dst_stride, width, rows);
-  } else {
+  } else if (layout == PixelLayout::kXrgb) {
     xrgb_to_rgba(src, src_stride, dst, dst_stride, width, rows);
+  } else {
+    const ChannelMasks masks{static_cast<uint32_t>(image.red_mask), static_cast<uint32_t>(image.green_mask),
+                             static_cast<uint32_t>(image.blue_mask)};
+    masked_to_rgba(src, src_stride, dst, dst_stride, width, rows, static_cast<unsigned>(image.bits_per_pixel / 8),
+                   image.byte_order == MSBFirst, masks);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace tavimor {
@@ -63,6 +64,53 @@ TEST(ScreenPixels, RgbaBecomesCairoByteOrderInPlace) {
     ASSERT_EQ(pixels[4 * i + 3], 0xFF);
   }
   EXPECT_EQ(pixels[4 * 37], 9);
+}
+
+// 16-bit (RGB565) and 30-bit (10-10-10) pixels, in either byte order, come
+// out as 8-bit channels: short channels repeat their high bits, long ones
+// drop their low bits.
+TEST(ScreenPixels, MaskedFormatsBecomeEightBitChannels) {
+  struct Case {
+    const char* name;
+    unsigned bytes;
+    ChannelMasks masks;
+    uint32_t pixel;
+    std::array<uint8_t, 3> rgb;
+  };
+  const ChannelMasks k565{0xF800, 0x07E0, 0x001F};
+  const ChannelMasks k30{0x3FF00000, 0xFFC00, 0x3FF};
+  const Case cases[] = {
+      {"565 white", 2, k565, 0xFFFF, {255, 255, 255}},
+      {"565 pure red", 2, k565, 0xF800, {255, 0, 0}},
+      {"565 mid green", 2, k565, 0x0400, {0, 130, 0}},  // 100000 -> 10000010
+      {"565 low blue", 2, k565, 0x0001, {0, 0, 8}},     // 00001 -> 00001000
+      {"30-bit white", 4, k30, 0x3FFFFFFF, {255, 255, 255}},
+      {"30-bit colour", 4, k30, (0x200u << 20) | (0x0FFu << 10) | 0x3FCu, {128, 63, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(masked_format_supported(c.bytes, c.masks));
+    for (const bool big : {false, true}) {
+      std::vector<uint8_t> src(c.bytes * 2);
+      for (unsigned k = 0; k < c.bytes; ++k) {
+        const uint8_t byte = static_cast<uint8_t>(c.pixel >> (8 * k));
+        src[big ? c.bytes - 1 - k : k] = byte;  // the first pixel
+        src[c.bytes + (big ? c.bytes - 1 - k : k)] = byte;
+      }
+      std::vector<uint8_t> dst(8, 0);
+      masked_to_rgba(src.data(), src.size(), dst.data(), dst.size(), 2, 1, c.bytes, big, c.masks);
+      for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(dst[4 * p], c.rgb[0]) << big;
+        EXPECT_EQ(dst[4 * p + 1], c.rgb[1]) << big;
+        EXPECT_EQ(dst[4 * p + 2], c.rgb[2]) << big;
+        EXPECT_EQ(dst[4 * p + 3], 0xFF) << big;
+      }
+    }
+  }
+  EXPECT_FALSE(masked_format_supported(1, {0xE0, 0x1C, 0x03}));       // 8 bits a pixel
+  EXPECT_FALSE(masked_format_supported(3, {0xFF0000, 0xFF00, 0xFF}));  // packed 24-bit
+  EXPECT_FALSE(masked_format_supported(2, {0xF00F, 0x07E0, 0x0010}));  // a split mask
+  EXPECT_FALSE(masked_format_supported(4, {0, 0xFF00, 0xFF}));         // no red
 }
 
 }  // namespace

@@ -111,6 +111,42 @@ TEST(ScreenX11, FallsBackToTheRootWindowAndPlainGetImage) {
   expect_captures(screen);
 }
 
+// 16-bit (RGB565) and 30-bit screens: the capture is the picture within
+// the depth's precision (16-bit keeps the top 5 or 6 bits of each channel).
+TEST(ScreenX11, CapturesSixteenAndThirtyBitScreens) {
+  if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  constexpr uint32_t kW = 64, kH = 40;
+  RgbaImage picture{kW, kH, std::vector<uint8_t>(size_t{kW} * kH * 4)};
+  for (uint32_t y = 0; y < kH; ++y) {
+    for (uint32_t x = 0; x < kW; ++x) pattern(x, y, &picture.pixels[(size_t{y} * kW + x) * 4]);
+  }
+  struct Case {
+    int depth;
+    int red_bits, green_bits, blue_bits;
+  };
+  for (const Case c : {Case{16, 5, 6, 5}, Case{30, 8, 8, 8}}) {
+    SCOPED_TRACE(c.depth);
+    testing::VirtualXServer server(kW, kH, {}, c.depth);
+    ASSERT_NE(server.display(), nullptr);
+    server.show(picture);
+    ScreenX11 screen([&] { return server.display(); });
+    auto image = screen.capture({0, 0, kW, kH});
+    ASSERT_TRUE(image.ok()) << image.error();
+    const auto kept = [](uint8_t v, int bits) {
+      const unsigned top = v >> (8 - bits);
+      unsigned out = 0;
+      for (int filled = 0; filled < 8; filled += bits) out |= (top << (8 - bits)) >> filled;
+      return static_cast<uint8_t>(out);
+    };
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+      ASSERT_EQ(image->pixels[i], kept(picture.pixels[i], c.red_bits)) << i / 4;
+      ASSERT_EQ(image->pixels[i + 1], kept(picture.pixels[i + 1], c.green_bits)) << i / 4;
+      ASSERT_EQ(image->pixels[i + 2], kept(picture.pixels[i + 2], c.blue_bits)) << i / 4;
+      ASSERT_EQ(image->pixels[i + 3], 0xFF);
+    }
+  }
+}
+
 TEST(ScreenX11, AnswersAnErrorWithoutADisplay) {
   ScreenX11 screen([] { return static_cast<Display*>(nullptr); });
   EXPECT_FALSE(screen.monitors().ok());
