@@ -1,5 +1,6 @@
 #include "shell/tray_menu.h"
 
+#include <memory>
 #include <string>
 
 #include "shell/selector.h"
@@ -7,7 +8,8 @@
 
 namespace tavimor {
 
-TrayOptions make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon) {
+TrayOptions make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImage icon,
+                           std::shared_ptr<const bool> main_hidden_at_start) {
   TrayOptions entry;
   entry.id = "main";
   entry.icon = std::move(icon);
@@ -22,20 +24,22 @@ TrayOptions make_tray_spec(AppHandle& app, const ShellActions& actions, RgbaImag
   entry.on_menu = [&app, actions](std::string_view item_id) { on_tray_menu_event(app, actions, item_id); };
   entry.on_left_click = [&app](bool pressed) { on_tray_icon_event(app, pressed); };
   // Without a tray the icon was the only way back to a hidden main window.
-  entry.on_unavailable = [&app](std::string_view reason) {
+  // Only the main window that the start itself hid comes back: one that the
+  // user has put away since is left alone.
+  entry.on_unavailable = [&app, main_hidden_at_start](std::string_view reason) {
     log_line("tray failed: " + std::string(reason));
-    bring_main_forward(app);
+    if (main_hidden_at_start && *main_hidden_at_start && !app.window_visible("main")) bring_main_forward(app);
   };
   return entry;
 }
 
-bool build_tray(AppHandle& app, const ShellActions& actions) {
+bool build_tray(AppHandle& app, const ShellActions& actions, std::shared_ptr<const bool> main_hidden_at_start) {
   const RgbaImage& icon = app.window_icon();
   if (icon.width == 0 || icon.height == 0 || icon.pixels.empty()) {
     log_line("tray failed: no app icon");
     return false;
   }
-  if (auto s = app.create_tray(make_tray_spec(app, actions, icon)); !s) {
+  if (auto s = app.create_tray(make_tray_spec(app, actions, icon, std::move(main_hidden_at_start))); !s) {
     log_line("tray failed: " + s.error());
     return false;
   }

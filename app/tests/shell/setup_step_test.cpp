@@ -164,6 +164,17 @@ TEST_F(SetupStep, NoTrayHostLogsWhyAndBringsMainForward) {
   EXPECT_EQ(app.focused, "main");
 }
 
+TEST_F(SetupStep, NoTrayHostOnAFirstStartLeavesAMainWindowTheUserPutAway) {
+  ASSERT_TRUE(run().first.ok());
+  ASSERT_TRUE(app.tray.has_value());
+  app.windows["main"] = false;  // closed by the user meanwhile
+  ::testing::internal::CaptureStderr();
+  app.tray->on_unavailable("no system tray took the icon within 5 s");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavimor] tray failed: no system tray took the icon within 5 s\n");
+  EXPECT_FALSE(app.window_visible("main"));
+}
+
 TEST_F(SetupStep, TrayCallbacksReachTheHandlers) {
   ASSERT_TRUE(run().first.ok());
   ASSERT_TRUE(app.tray.has_value());
