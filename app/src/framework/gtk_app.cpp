@@ -154,6 +154,11 @@ Status GtkApp::run_setup() {
 
 int GtkApp::run_loop() {
   g_main_loop_run(loop_);
+  // A clipboard the program still serves goes to a running clipboard
+  // manager, so a snap on it outlives the program; without a manager this
+  // returns at once.
+  GdkDisplay* display = gdk_display_get_default();
+  if (display != nullptr) gtk_clipboard_store(gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD));
   return exit_code_;
 }
 

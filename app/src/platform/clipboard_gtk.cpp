@@ -48,6 +48,8 @@ Status ClipboardGtk::set(std::vector<ClipboardFormat> formats) {
     delete offer;
     return err(kNotOwned);
   }
+  // Every format may be handed to a clipboard manager when the program quits.
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
   return {};
 }
 
