@@ -40,7 +40,7 @@ snap_then_quit
 manager=$!
 retry 10 grep -q ready "$work/manager.out" || fail "the stand-in manager did not start"
 snap_then_quit
-wait "$manager" 2>/dev/null || true
-[[ -f "$work/kept.png" ]] || fail "the clipboard manager was offered nothing: $(cat "$work/manager.out")"
+kept() { [[ -s "$work/kept.png" ]] && ! kill -0 "$manager" 2>/dev/null; }
+retry 10 kept || { kill "$manager" 2>/dev/null || true; fail "the clipboard manager was offered nothing: $(cat "$work/manager.out")"; }
 cmp -s "$work/kept.png" "$saved" || fail "the manager kept other bytes than the snap"
 pass "the snap goes to a clipboard manager on quit"
