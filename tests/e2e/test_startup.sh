@@ -82,7 +82,8 @@ app_running || fail "the program ended when the editor was closed"
 status=0
 out=$(env -u DISPLAY "$TAVIMOR_BIN" 2>&1) || status=$?
 ((status != 0)) || fail "started without a display"
-[[ "$out" == "Tavimor failed to start: cannot open display" ]] || fail "start failure text: $out"
+[[ "$out" == "Tavimor failed to start: cannot open the X11 display (DISPLAY is not set): Tavimor needs X11" ]] ||
+  fail "start failure text: $out"
 
 # When another client holds Ctrl+Shift+S the setup step fails and the program ends.
 stop_app
