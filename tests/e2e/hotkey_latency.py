@@ -4,7 +4,8 @@ screen pixel shows an expected colour.
 
   hotkey_latency.py KEYS X Y R G B [TOLERANCE=4] [TIMEOUT_S=5] [STALE_R STALE_G STALE_B]
 
-KEYS is a '+'-joined list of keysym names (ctrl+shift+s). Prints the time in
+KEYS is a '+'-joined list of keysym names (ctrl+shift+s), or - to press
+nothing and only watch the pixel. Prints the time in
 milliseconds from the key press to the first poll that sees the colour
 (within TOLERANCE per channel); exits 1 on a time-out. With a STALE colour,
 a second word "stale" follows when some poll before saw that colour (a
@@ -39,7 +40,7 @@ def main(argv):
     if len(argv) < 7:
         print(__doc__, file=sys.stderr)
         return 2
-    keys = [ALIASES.get(k.lower(), k) for k in argv[1].split("+")]
+    keys = [] if argv[1] == "-" else [ALIASES.get(k.lower(), k) for k in argv[1].split("+")]
     x, y = int(argv[2]), int(argv[3])
     want = tuple(int(v) for v in argv[4:7])
     tol = int(argv[7]) if len(argv) > 7 else 4

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Benchmark (not a test): the program's memory, its web processes included.
+#   tests/e2e/bench_memory.sh [PRESSES=6] [GIFS=60]
+# Prints, at 3840 x 2160 (BENCH_SIZE to change it):
+#   - idle: PSS and RSS of the program and its web processes, a while after start
+#   - each press of the hotkey: the peak RSS while the selector shows its still,
+#     and the RSS 5 s after Escape
+#   - GIFS recordings shown as animated cards on the main page: the web
+#     processes' RSS every 10 recordings (GIFS=0 leaves this out)
+#   - how long the program takes to be gone after SIGTERM
+set -euo pipefail
+export E2E_SCREEN=${BENCH_SIZE:-3840x2160} E2E_SERVICES="keyring tray"
+source "$(dirname "$0")/lib.sh"
+e2e_session "$@"
+presses=${1:-6}
+gifs=${2:-60}
+
+# The program and every process below it (web processes, possibly inside a sandbox).
+tree_pids() {
+  local all=("$1") i=0 p
+  while ((i < ${#all[@]})); do
+    for p in $(ps -o pid= --ppid "${all[$i]}" 2>/dev/null); do all+=("$p"); done
+    i=$((i + 1))
+  done
+  echo "${all[@]}"
+}
+# Sum of a smaps_rollup field (kB) over the given processes, in MiB.
+sum_field() {
+  local field=$1 total=0 p v
+  shift
+  for p in "$@"; do
+    v=$(awk -v f="$field:" '$1 == f { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    total=$((total + ${v:-0}))
+  done
+  echo $((total / 1024))
+}
+web_pids() {
+  local p
+  for p in $(tree_pids "$APP_PID"); do
+    [[ "$(cat "/proc/$p/comm" 2>/dev/null)" == WebKit* ]] && echo "$p"
+  done
+  return 0
+}
+rss_all() { # shellcheck disable=SC2046
+  sum_field Rss $(tree_pids "$APP_PID")
+}
+
+desktop=$E2E_ROOT/tests/fixtures/desktop_$E2E_SCREEN.png
+[[ -f "$desktop" ]] && display -window root "$desktop" 2>/dev/null || true
+
+start_app
+main=$(wait_for_window "Tavimor")
+overlay=$(wait_for_window "Tavimor Selector")
+wait_for_page main
+wait_for_page overlay
+sleep 8
+# shellcheck disable=SC2046
+idle_pss=$(sum_field Pss $(tree_pids "$APP_PID"))
+idle_rss=$(rss_all)
+echo "idle: PSS ${idle_pss} MiB, RSS ${idle_rss} MiB (program and web processes)"
+
+close_window "$main"
+wait_unmapped "$main" || fail "main window still shown"
+peak_all=0
+after=()
+for ((i = 1; i <= presses; i++)); do
+  xdotool key ctrl+shift+s
+  wait_mapped "$overlay" 10 || fail "press $i: the selector did not show"
+  peak=0
+  for _ in $(seq 30); do
+    r=$(rss_all)
+    ((r > peak)) && peak=$r
+    sleep 0.1
+  done
+  ((peak > peak_all)) && peak_all=$peak
+  xdotool key Escape
+  wait_unmapped "$overlay" 10 || fail "press $i: the selector stayed on screen"
+  sleep 5
+  r=$(rss_all)
+  after+=("$r")
+  echo "press $i: peak RSS while shown ${peak} MiB, 5 s after Escape ${r} MiB ($((r - idle_rss)) MiB over idle)"
+done
+echo "presses: peak ${peak_all} MiB (idle + $((peak_all - idle_rss))), after each Escape: ${after[*]} MiB"
+
+if ((gifs > 0)); then
+  # Cards render only on a shown page.
+  xdotool windowmap "$main" 2>/dev/null || true
+  tavctl invoke get_history '{}' --window main >/dev/null
+  xdotool key ctrl+shift+s
+  wait_mapped "$overlay" 10 || true
+  xdotool key Escape
+  wait_unmapped "$overlay" 10 || true
+  wmctrl_show() { xdotool windowmap "$main" windowraise "$main" 2>/dev/null || true; }
+  wmctrl_show
+  sleep 2
+  # shellcheck disable=SC2046
+  base=$(sum_field Rss $(web_pids))
+  echo "GIF cards: web processes RSS before ${base} MiB"
+  for ((g = 1; g <= gifs; g++)); do
+    tavctl invoke start_gif_selection '{}' --window main >/dev/null || fail "gif $g: start refused"
+    wait_mapped "$overlay" 10 || fail "gif $g: the selector did not show"
+    tavctl invoke finish_gif '{"x":100,"y":100,"w":640,"h":360,"saveDir":null}' --window overlay >/dev/null ||
+      fail "gif $g: recording failed"
+    wmctrl_show
+    if ((g % 10 == 0)); then
+      sleep 2
+      # shellcheck disable=SC2046
+      r=$(sum_field Rss $(web_pids))
+      echo "GIF cards: after $g recordings web processes RSS ${r} MiB ($((r - base)) MiB over the start)"
+    fi
+  done
+fi
+
+# Gone after SIGTERM: the program and its web processes.
+read -ra pids <<<"$(tree_pids "$APP_PID")"
+t0=$(date +%s%N)
+kill -TERM "$APP_PID"
+while :; do
+  alive=0
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+  ((alive)) || break
+  (($(date +%s%N) - t0 > 10000000000)) && break
+  sleep 0.005
+done
+echo "SIGTERM to all gone: $((($(date +%s%N) - t0) / 1000000)) ms"
+APP_PID=
+pass "benchmark done"
