@@ -13,6 +13,7 @@
 #include "capture/selection.h"
 #include "commands/events.h"
 #include "commands/history_db.h"
+#include "commands/window_labels.h"
 #include "util/local_time.h"
 #include "util/log.h"
 #include "util/utf8.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/snaps_folder.h"
 #include "framework/app_handle.h"
 #include "platform/known_folders.h"
 #include "util/local_time.h"
@@ -14,8 +15,6 @@
 
 namespace tavimor {
 
-// A custom folder (non-blank after trimming) or the default one; created with its parents.
-Result<std::filesystem::path> resolve_save_folder(KnownFolders& folders, const std::optional<std::string>& custom);
 // base + "%Y-%m" of `now`, created with its parents.
 Result<std::filesystem::path> month_dir(const std::filesystem::path& base, const LocalDateTime& now);
 // "snap_%Y-%m-%d_%H-%M-%S-%3f." + extension ("png" or "gif").

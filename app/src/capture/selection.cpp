@@ -5,6 +5,7 @@
 #include "capture/frozen_capture.h"
 #include "capture/snap_region.h"
 #include "commands/events.h"
+#include "commands/window_labels.h"
 #include "util/log.h"
 
 namespace tavimor {

@@ -11,6 +11,7 @@
 #include "capture/snap_region.h"
 #include "commands/events.h"
 #include "commands/history_db.h"
+#include "commands/window_labels.h"
 #include "util/local_time.h"
 #include "util/log.h"
 #include "util/utf8.h"

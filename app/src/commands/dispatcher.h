@@ -16,15 +16,15 @@ struct CommandArgs {
   bool bytes_payload = false;
 };
 
-struct Reply {
+struct CommandReply {
   bool ok = false;
   std::string text;  // ok: the JSON text of the value; otherwise the error text
 };
 
 // The reply for one of the 16 command names; none for any other name (the
 // framework then answers with not_found_text).
-std::optional<Reply> dispatch_command(const CommandBodies& bodies, AppHandle& app, std::string_view name,
-                                      const CommandArgs& args);
+std::optional<CommandReply> dispatch_command(const CommandBodies& bodies, AppHandle& app, std::string_view name,
+                                             const CommandArgs& args);
 
 std::string not_found_text(std::string_view name);
 

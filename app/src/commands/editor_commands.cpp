@@ -12,6 +12,7 @@
 
 #include "commands/events.h"
 #include "commands/records.h"
+#include "commands/window_labels.h"
 #include "util/base64_strict.h"
 #include "util/replace_file.h"
 

@@ -15,10 +15,6 @@ inline constexpr std::string_view kEventNewSnap = "tavimor:new-snap";
 inline constexpr std::string_view kEventEdit = "tavimor:edit";
 inline constexpr std::string_view kEventEdited = "tavimor:edited";
 
-inline constexpr std::string_view kWindowMain = "main";
-inline constexpr std::string_view kWindowOverlay = "overlay";
-inline constexpr std::string_view kWindowEditor = "editor";
-
 // Sends `event` when the window `gate` exists; a missing window is no failure.
 // A refused send comes back as the framework's error text.
 Status emit_if_window(AppHandle& app, std::string_view gate, std::string_view event, std::string payload_json);

@@ -3,9 +3,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <system_error>
 
-#include "util/sys_error.h"
+#include "util/make_folder.h"
 #include "util/utf8.h"
 
 namespace tavimor {
@@ -103,9 +102,7 @@ Result<HistoryConnection> open_history_db(KnownFolders& folders) {
   const auto data_home = folders.data_home();
   if (!data_home) return err("no data dir");
   const auto dir = *data_home / "Tavimor";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return err(sys_error_text(ec.value()));
+  if (auto made = make_folder(dir); !made) return err(made.error());
 
   const auto path = dir / "history.db";
   sqlite3* raw = nullptr;

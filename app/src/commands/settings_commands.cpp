@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "capture/save_folders.h"
 #include "commands/hotkey_presets.h"
+#include "commands/snaps_folder.h"
 #include "util/log.h"
 #include "util/utf8.h"
 

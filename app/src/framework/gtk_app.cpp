@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "framework/app_folders.h"
 #include "framework/bridge_protocol.h"
 #include "framework/embedded_files.h"
 #include "framework/page_policy.h"
@@ -10,17 +11,6 @@
 namespace tavimor {
 
 namespace fs = std::filesystem;
-
-AppFolders app_folders(std::string_view id) {
-  const std::string name(id);
-  AppFolders f;
-  f.config = fs::path(g_get_user_config_dir()) / name;
-  f.data = fs::path(g_get_user_data_dir()) / name;
-  f.cache = fs::path(g_get_user_cache_dir()) / name;
-  f.web_data = f.data / "webview";
-  f.web_cache = f.cache / "webview";
-  return f;
-}
 
 GtkApp::GtkApp(const AppBuilder& builder, const AppConfig& config) : builder_(builder), config_(config) {}
 

@@ -135,9 +135,6 @@ class GtkApp final : public AppHandle {
   int exit_code_ = 0;
 };
 
-// The program's own folders (named after the identifier) under the XDG homes.
-AppFolders app_folders(std::string_view id);
-
 // Serves the program's origin (pages and reported snap files) on `context`.
 void register_page_scheme(WebKitWebContext* context, GtkApp& app);
 // The bridge script and its message handler on a new view's content manager.

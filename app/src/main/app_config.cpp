@@ -1,5 +1,7 @@
 #include "main/app_config.h"
 
+#include "commands/window_labels.h"
+
 namespace tavimor {
 
 namespace {
@@ -9,14 +11,14 @@ AppConfig make_config() {
   c.identity = {"Tavimor", "0.1.0", "com.tavimor.app"};
 
   WindowEntry main;
-  main.label = "main";
+  main.label = std::string(kWindowMain);
   main.page = "index.html";
   main.title = "Tavimor";
   main.width = 880;
   main.height = 620;
 
   WindowEntry overlay;
-  overlay.label = "overlay";
+  overlay.label = std::string(kWindowOverlay);
   overlay.page = "overlay.html";
   overlay.title = "Tavimor Selector";
   overlay.width = 800;
@@ -29,7 +31,7 @@ AppConfig make_config() {
   overlay.skip_taskbar = true;
 
   WindowEntry editor;
-  editor.label = "editor";
+  editor.label = std::string(kWindowEditor);
   editor.page = "editor.html";
   editor.title = "Tavimor Editor";
   editor.width = 980;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "commands/events.h"
+#include "commands/window_labels.h"
 
 namespace tavimor {
 

@@ -1,6 +1,6 @@
 #include "shell/handlers.h"
 
-#include "commands/events.h"
+#include "commands/window_labels.h"
 #include "shell/selector.h"
 
 namespace tavimor {

@@ -50,7 +50,7 @@ struct Recorder {
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  std::optional<Reply> call(std::string_view name, json args) {
+  std::optional<CommandReply> call(std::string_view name, json args) {
     return dispatch_command(rec.bodies, app, name, CommandArgs{std::move(args)});
   }
   Recorder rec;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/events.h"
+#include "commands/window_labels.h"
 #include "fakes/fake_app.h"
 
 namespace tavimor {
