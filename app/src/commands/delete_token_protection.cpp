@@ -53,7 +53,7 @@ Status DeleteTokenProtection::load_key(bool create) {
     auto stored = secrets_.lookup(kHistoryKeyName);
     if (!stored) {
       state_ = State::failed;
-      failure_ = stored.error();
+      failure_ = "the history key could not be read: " + stored.error();
       return err(failure_);
     }
     if (!stored->has_value()) {
@@ -83,7 +83,7 @@ Status DeleteTokenProtection::load_key(bool create) {
   if (!kept) {
     sodium_memzero(fresh.data(), fresh.size());
     state_ = State::failed;
-    failure_ = kept.error();
+    failure_ = "the history key could not be kept: " + kept.error();
     return err(failure_);
   }
   key_ = fresh;

@@ -104,7 +104,7 @@ Status set_remote_url(Services& services, const std::string& path, const std::st
       sealed = std::move(*protected_token);
     } else {
       // Never kept in the clear: the link is stored without its token.
-      log_line("delete token not stored: no key in the protected storage: " + protected_token.error());
+      log_line("delete token not stored: " + protected_token.error());
     }
   }
   auto stmt = HistoryStatement::prepare(*conn, kSetLink);

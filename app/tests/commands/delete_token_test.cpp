@@ -118,8 +118,8 @@ TEST_F(DeleteTokenTest, WithoutAKeyringTheLinkIsKeptAndTheTokenIsNot) {
   EXPECT_FALSE(stored_token());
   EXPECT_EQ(file_bytes(db_file()).find(kToken), std::string::npos);
   EXPECT_EQ(log,
-            "[tavimor] delete token not stored: no key in the protected storage: Cannot autolaunch D-Bus without X11 "
-            "$DISPLAY\n");
+            "[tavimor] delete token not stored: the history key could not be read: Cannot autolaunch D-Bus "
+            "without X11 $DISPLAY\n");
 }
 
 // A key that is stored but can not be read (a locked keyring, its prompt
@@ -142,7 +142,7 @@ TEST_F(DeleteTokenTest, AKeyThatCannotBeReadIsNeverReplaced) {
     ASSERT_TRUE(set.ok()) << set.error();
     EXPECT_EQ(app.secrets.secrets.at(std::string(kHistoryKeyName)), key);
     EXPECT_EQ(app.secrets.secrets.size(), 1u);
-    EXPECT_EQ(log, std::string("[tavimor] delete token not stored: no key in the protected storage: ") + failure + "\n");
+    EXPECT_EQ(log, std::string("[tavimor] delete token not stored: the history key could not be read: ") + failure + "\n");
     RawDb raw(db_file());
     EXPECT_FALSE(raw.text("SELECT delete_token FROM snaps WHERE path = '" + second + "'"));
   }

@@ -88,8 +88,8 @@ TEST_F(KeyringReadFailure, Locked) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(set.ok()) << set.error();
   EXPECT_EQ(log,
-            "[tavimor] delete token not stored: no key in the protected storage: secret store: the keyring is locked "
-            "and was not unlocked\n");
+            "[tavimor] delete token not stored: the history key could not be read: secret store: the keyring is "
+            "locked and was not unlocked\n");
   EXPECT_EQ(token_of(second), std::nullopt) << "the token was sealed with some other key";
   EXPECT_EQ(token_of((dir / "first.png").string()), std::nullopt);
 
