@@ -10,6 +10,7 @@
 
 #include "framework/facilities.h"
 #include "platform/xdg_dirs.h"
+#include "util/make_folder.h"
 #include "util/sys_error.h"
 
 namespace tavimor {
@@ -150,9 +151,7 @@ Result<bool> XdgAutostart::is_enabled() {
 Status XdgAutostart::enable() {
   if (!dir_) return err(kNoFolder);
   if (!program_) return err(program_.error());
-  std::error_code ec;
-  std::filesystem::create_directories(*dir_, ec);
-  if (ec) return err(sys_error_text(ec.value()));
+  if (auto made = make_folder(*dir_); !made) return err(made.error());
   return write_replacing(*dir_ / kEntryName, entry_text(*program_));
 }
 
