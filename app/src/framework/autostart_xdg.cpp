@@ -11,6 +11,7 @@
 #include "framework/facilities.h"
 #include "platform/xdg_dirs.h"
 #include "util/make_folder.h"
+#include "util/replace_file.h"
 #include "util/sys_error.h"
 
 namespace tavimor {
@@ -29,38 +30,6 @@ std::string_view trim(std::string_view s) {
 
 bool is_true(std::string_view v) { return v == "true" || v == "1"; }
 bool is_false(std::string_view v) { return v == "false" || v == "0"; }
-
-// Writes all of `data` to a new sibling of `target`, then renames it over
-// `target`, so a failed write never leaves a half entry.
-Status write_replacing(const std::filesystem::path& target, std::string_view data) {
-  std::filesystem::path tmp = target;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return err(last_sys_error_text());
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err(sys_error_text(e));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return err(sys_error_text(e));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return err(sys_error_text(e));
-  }
-  return {};
-}
 
 std::optional<std::string> read_all(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -152,7 +121,9 @@ Status XdgAutostart::enable() {
   if (!dir_) return err(kNoFolder);
   if (!program_) return err(program_.error());
   if (auto made = make_folder(*dir_); !made) return err(made.error());
-  return write_replacing(*dir_ / kEntryName, entry_text(*program_));
+  const std::string text = entry_text(*program_);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return replace_file_contents(*dir_ / kEntryName, std::span(bytes, text.size()));
 }
 
 Status XdgAutostart::disable() {
