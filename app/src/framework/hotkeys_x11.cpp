@@ -10,6 +10,7 @@
 
 #include "framework/facilities.h"
 #include "framework/hotkey_keys.h"
+#include "platform/x_error_trap.h"
 
 namespace tavimor {
 
@@ -36,12 +37,6 @@ uint32_t find_numlock_mask(Display* display) {
   }
   XFreeModifiermap(map);
   return mask;
-}
-
-std::string x_error_text(Display* display, int code) {
-  char buf[256] = {};
-  XGetErrorText(display, code, buf, sizeof buf);
-  return buf;
 }
 
 }  // namespace
@@ -72,11 +67,10 @@ void X11Hotkeys::ungrab(const Grab& grab) {
 
 Status X11Hotkeys::unregister_all() {
   if (display_ == nullptr) return {};
-  GdkDisplay* gdk_display = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdk_display);
+  XErrorTrap trap(display_);
   for (const Grab& grab : grabs_) ungrab(grab);
   grabs_.clear();
-  const int code = gdk_x11_display_error_trap_pop(gdk_display);
+  const int code = trap.finish();
   if (code != 0) return err(x_error_text(display_, code));
   return {};
 }
@@ -93,17 +87,16 @@ Status X11Hotkeys::register_hotkey(const Hotkey& hotkey) {
     if (held.keycode == grab.keycode && held.mask == grab.mask) return err("HotKey already registered: " + name);
   }
 
-  GdkDisplay* gdk_display = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdk_display);
+  XErrorTrap trap(display_);
   for (const uint32_t mask : grab_masks(grab.mask, numlock_mask_)) {
     XGrabKey(display_, keycode, mask, root_, False, GrabModeAsync, GrabModeAsync);
   }
-  const int code = gdk_x11_display_error_trap_pop(gdk_display);  // waits for the server's answers
+  const int code = trap.finish();  // waits for the server's answers
   if (code != 0) {
     // Some variants may have been granted before one was refused: give them back.
-    gdk_x11_display_error_trap_push(gdk_display);
+    XErrorTrap ignored(display_);
     ungrab(grab);
-    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    (void)ignored.finish();
     if (code == BadAccess) return err("HotKey already registered: " + name);
     return err(x_error_text(display_, code));
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/bgrx_pixels.h"
+#include "platform/x_error_trap.h"
 
 namespace tavimor {
 
@@ -23,48 +24,6 @@ namespace {
 constexpr size_t kStripeBytes = size_t{2} << 20;
 // Larger than any real monitor; keeps the pixel arithmetic far from overflow.
 constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
-
-// Collects X errors raised between construction and finish() instead of
-// letting the installed handler end the process. Errors of requests sent
-// before the trap still reach that handler.
-class XErrorTrap {
- public:
-  explicit XErrorTrap(Display* d) : display_(d) {
-    XSync(d, False);
-    code_ = 0;
-    previous_ = XSetErrorHandler(&XErrorTrap::handler);
-  }
-  ~XErrorTrap() {
-    if (!finished_) finish();
-  }
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
-  // The first error so far of a request that has been answered.
-  int code() const { return code_; }
-  // Waits for the server to answer everything sent so far; 0 when no error came.
-  int finish() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-    finished_ = true;
-    return code_;
-  }
-
- private:
-  static int handler(Display*, XErrorEvent* e) {
-    if (code_ == 0) code_ = e->error_code;
-    return 0;
-  }
-  static inline int code_ = 0;
-  Display* display_;
-  XErrorHandler previous_;
-  bool finished_ = false;
-};
-
-std::string x_error_text(Display* d, int code) {
-  char text[256] = {};
-  XGetErrorText(d, code, text, sizeof text);
-  return std::string(text) + " (X error " + std::to_string(code) + ")";
-}
 
 // 24-bit colour in 32-bit words has fast paths; other true-colour screens
 // (16-bit RGB565, 30-bit 10-10-10, ...) go through their channel masks.
