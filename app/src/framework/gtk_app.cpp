@@ -7,6 +7,7 @@
 #include "framework/bridge_protocol.h"
 #include "framework/embedded_files.h"
 #include "framework/page_policy.h"
+#include "framework/pixbuf_image.h"
 
 namespace tavimor {
 

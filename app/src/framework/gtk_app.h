@@ -144,8 +144,7 @@ void attach_view_rules(WebKitWebView* view, AppWindow& window);
 // The test-build automation socket; does nothing in a normal build.
 void start_automation(GtkApp& app);
 
-// The icon as pixels and as a pixbuf for the windows.
+// The application icon as pixels.
 Result<RgbaImage> load_app_icon();
-GdkPixbuf* pixbuf_from_image(const RgbaImage& image);
 
 }  // namespace tavimor

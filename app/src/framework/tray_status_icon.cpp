@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "framework/pixbuf_image.h"
+
 namespace tavimor {
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only tray that reports a left click.
@@ -11,19 +13,6 @@ namespace tavimor {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
-
-GdkPixbuf* pixbuf_from(const RgbaImage& image) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                     static_cast<int>(image.height));
-  if (pixbuf == nullptr) return nullptr;
-  const auto stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
-  guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
-  const size_t row = size_t{image.width} * 4;
-  for (uint32_t y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.data() + y * row, row, dst + y * stride);
-  }
-  return pixbuf;
-}
 
 gboolean on_button_press(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<StatusIconTray*>(data);
@@ -53,7 +42,7 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
 }  // namespace
 
 StatusIconTray::StatusIconTray(TrayOptions entry) : spec_(std::move(entry)) {
-  GdkPixbuf* pixbuf = pixbuf_from(spec_.icon);
+  GdkPixbuf* pixbuf = pixbuf_from_image(spec_.icon);
   icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
   g_object_unref(pixbuf);
   gtk_status_icon_set_name(icon_, kTrayIconName);
