@@ -1,8 +1,11 @@
 #include "framework/tray_status_icon.h"
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/Xutil.h>
 
 #include <memory>
+#include <string>
 
 #include "framework/pixbuf_image.h"
 
@@ -13,6 +16,21 @@ namespace tavimor {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
+
+// Names the icon's window (its WM_CLASS) so it can be told from the program's
+// other windows. gtk_status_icon_set_name cannot be used: on an icon that is
+// already shown it drops the window and makes a new one, and GTK carries a
+// resize still pending on the old window over to the new one; once the tray
+// maps the new window GDK then logs a Gdk-CRITICAL (thaw without a freeze).
+void name_icon_window(GtkStatusIcon* icon, const char* name) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  const auto window = static_cast<Window>(gtk_status_icon_get_x11_window_id(icon));
+  if (window == 0) return;
+  std::string text(name);
+  XClassHint hint{text.data(), text.data()};
+  XSetClassHint(gdk_x11_display_get_xdisplay(display), window, &hint);
+}
 
 gboolean on_button_press(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<StatusIconTray*>(data);
@@ -45,7 +63,7 @@ StatusIconTray::StatusIconTray(TrayOptions entry) : spec_(std::move(entry)) {
   GdkPixbuf* pixbuf = pixbuf_from_image(spec_.icon);
   icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
   g_object_unref(pixbuf);
-  gtk_status_icon_set_name(icon_, kTrayIconName);
+  name_icon_window(icon_, kTrayIconName);
   gtk_status_icon_set_tooltip_text(icon_, spec_.tooltip.c_str());
 
   menu_ = gtk_menu_new();
