@@ -11,9 +11,9 @@
 
 #include "framework/bridge_files.h"
 #include "framework/bridge_protocol.h"
+#include "framework/bridge_requests.h"
 #include "framework/embedded_files.h"
 #include "framework/gtk_app.h"
-#include "framework/page_policy.h"
 #include "util/json_text.h"
 #include "util/utf8.h"
 
@@ -31,7 +31,7 @@ class PendingReply {
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
-    if (reply_ != nullptr) send(bridge_error(op_, "`" + op_ + "` got no answer"));
+    if (reply_ != nullptr) fail("`" + op_ + "` got no answer");
     g_object_unref(context_);
   }
   PendingReply(const PendingReply&) = delete;
@@ -64,8 +64,6 @@ class PendingReply {
 
 using Reply = std::shared_ptr<PendingReply>;
 
-std::string forbidden(const std::string& path) { return "forbidden path: " + path; }
-
 // Messages and replies from this size on leave freed memory that the
 // allocator keeps; it is handed back once the call has been answered.
 constexpr size_t kTrimAfterBytes = 1024 * 1024;
@@ -83,9 +81,7 @@ void trim_memory_soon() { g_idle_add_full(G_PRIORITY_LOW, &on_trim_memory, nullp
 // or a hung mount never holds the main loop; a call that takes too long is
 // answered with a rejection, and its late result is dropped.
 constexpr guint kFileCallSeconds = 30;
-// Calls in flight at once; more are refused rather than queued without end.
-constexpr int kMaxFileCalls = 16;
-int file_calls_running = 0;
+FileCallSlots file_call_slots(16);
 
 struct FileJob {
   Reply reply;  // touched on the main thread only
@@ -107,13 +103,13 @@ gboolean on_file_call_timeout(gpointer data) {
 
 gboolean on_file_call_done(gpointer data) {
   std::unique_ptr<FileJob> job(static_cast<FileJob*>(data));
-  --file_calls_running;
+  file_call_slots.give_back();
   if (job->timer != 0) g_source_remove(job->timer);
   if (!job->reply) return G_SOURCE_REMOVE;
   try {
     job->reply->answer(job->result);
   } catch (const std::exception& e) {
-    job->reply->fail(job->call.op + " failed: " + e.what());
+    job->reply->fail(call_failure_text(job->call.op, e.what()));
   }
   if (job->result && job->result->size() >= kTrimAfterBytes) trim_memory_soon();
   return G_SOURCE_REMOVE;
@@ -123,24 +119,26 @@ void run_file_job(FileJob* job) {
   try {
     job->result = run_file_call(job->call, job->scope, job->snaps);
   } catch (const std::exception& e) {
-    job->result = err(job->call.op + " failed: " + e.what());
+    job->result = err(call_failure_text(job->call.op, e.what()));
   }
   g_idle_add_full(G_PRIORITY_DEFAULT, &on_file_call_done, job, nullptr);
 }
 
-void start_file_call(GtkApp& app, const BridgeCall& call, const Reply& reply) {
-  auto path = call_text(call, "path");
-  if (!path) return reply->fail(path.error());
-  if (file_calls_running >= kMaxFileCalls) return reply->fail("too many file calls at once: " + call.op);
+void start_file_call(GtkApp& app, FileCall call, const Reply& reply) {
+  if (auto slot = file_call_slots.take(call.op); !slot) return reply->fail(slot.error());
   auto job = std::make_unique<FileJob>();
   job->reply = reply;
-  job->call = FileCall{call.op, *path, option_flag(call.body, "recursive")};
+  job->call = std::move(call);
   job->scope = app.file_scope();
   job->snaps = app.snap_grants();
   FileJob* raw = job.get();
-  std::thread(run_file_job, raw).detach();  // may throw; then nothing has started
+  try {
+    std::thread(run_file_job, raw).detach();
+  } catch (...) {
+    file_call_slots.give_back();  // nothing has started
+    throw;
+  }
   job.release();
-  ++file_calls_running;
   raw->timer = g_timeout_add_seconds(kFileCallSeconds, &on_file_call_timeout, raw);
 }
 
@@ -177,7 +175,7 @@ void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
     job->reply->value(response == GTK_RESPONSE_ACCEPT ? chosen_files(GTK_FILE_CHOOSER(dialog), job->multiple)
                                                       : std::string("null"));
   } catch (const std::exception& e) {
-    job->reply->fail(job->reply->op() + " failed: " + e.what());
+    job->reply->fail(call_failure_text(job->reply->op(), e.what()));
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -188,8 +186,9 @@ std::string dialog_title(GtkApp& app, const nlohmann::json& options) {
   return dialog_text(title.empty() ? app.config().identity.name : title, kMaxDialogTitleChars, 1);
 }
 
-void file_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& reply, bool save) {
-  const auto options = call.body.value("options", nlohmann::json::object());
+void file_dialog(GtkApp& app, AppWindow& w, const bridge::FileDialog& request, const Reply& reply) {
+  const nlohmann::json& options = request.options;
+  const bool save = request.save;
   const bool directory = !save && option_flag(options, "directory");
   const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -230,15 +229,13 @@ void on_message_response(GtkDialog* dialog, gint, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void message_dialog(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& reply) {
-  const auto text = call_text(call, "text");
-  if (!text) return reply->fail(text.error());
-  const auto options = call.body.value("options", nlohmann::json::object());
+void message_dialog(GtkApp& app, AppWindow& w, const bridge::MessageDialog& request, const Reply& reply) {
+  const nlohmann::json& options = request.options;
   const std::string kind = option_text(options, "kind");
   const GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING
                                                                                       : GTK_MESSAGE_INFO;
   // Laying out a long text takes the main loop with it: a box shows the start only.
-  const std::string shown = dialog_text(*text, kMaxDialogTextChars, kMaxDialogTextLines);
+  const std::string shown = dialog_text(request.text, kMaxDialogTextChars, kMaxDialogTextLines);
   GtkWidget* dialog = gtk_message_dialog_new(app.toplevel_of(w.view), GTK_DIALOG_DESTROY_WITH_PARENT, type,
                                              GTK_BUTTONS_OK, "%s", shown.c_str());
   const std::string title = dialog_title(app, options);
@@ -259,90 +256,62 @@ Status launch_uri(const std::string& uri) {
   return {};
 }
 
-Status opener_call(GtkApp& app, const BridgeCall& call) {
-  if (call.op == "opener.openUrl") {
-    auto url = call_text(call, "url");
-    if (!url) return err(url.error());
-    if (!opener_url_allowed(*url)) return err("not allowed to open url " + *url);
-    return launch_uri(*url);
-  }
-  auto path = call_text(call, "path");
-  if (!path) return err(path.error());
-  if (!app.snap_grants().contains(fs::path(*path))) return err(forbidden(*path));
-  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
-  if (uri == nullptr) return err(forbidden(*path));
+Status open_path(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return err("forbidden path: " + path);
   const std::string text = uri;
   g_free(uri);
   return launch_uri(text);
 }
 
-// The keyring answers later, on the main loop: the page waits, the program does not.
-void secrets_call(GtkApp& app, const BridgeCall& call, const Reply& reply) {
-  auto name = call_text(call, "name");
-  if (!name) return reply->fail(name.error());
-  if (!secret_name_allowed(*name)) return reply->fail("unknown secret " + *name);
-  SecretStore& store = app.services().secrets;
-  if (call.op == "secrets.get") {
-    return store.lookup_async(*name, [reply](SecretStore::Found value) {
+// ---- dispatch ----------------------------------------------------------------
+
+// Carries out a request that has passed every check of read_bridge_request().
+struct Handler {
+  GtkApp& app;
+  AppWindow& w;
+  const Reply& reply;
+
+  void operator()(const bridge::Invoke& r) const { reply->answer(app.run_command(r.cmd, r.args)); }
+  void operator()(const bridge::Listen& r) const {
+    if (r.listen) {
+      w.listening.insert(r.event);
+    } else {
+      w.listening.erase(r.event);
+    }
+    reply->value("null");
+  }
+  void operator()(const bridge::PageEvent& r) const {
+    app.deliver(r.event, r.payload_json);
+    reply->value("null");
+  }
+  void operator()(const bridge::FileDialog& r) const { file_dialog(app, w, r, reply); }
+  void operator()(const bridge::MessageDialog& r) const { message_dialog(app, w, r, reply); }
+  void operator()(const bridge::File& r) const { start_file_call(app, r.call, reply); }
+  void operator()(const bridge::OpenUrl& r) const { reply->answer(launch_uri(r.url)); }
+  void operator()(const bridge::OpenPath& r) const { reply->answer(open_path(r.path)); }
+  void operator()(const bridge::Notify& r) const {
+    app.notifier().notify_async(r.title, r.body, [reply = reply](const Status& s) { reply->answer(s); });
+  }
+  // The keyring answers later, on the main loop: the page waits, the program does not.
+  void operator()(const bridge::SecretGet& r) const {
+    app.services().secrets.lookup_async(r.name, [reply = reply](SecretStore::Found value) {
       if (!value) return reply->fail(value.error());
       reply->value(value->has_value() ? json_string(**value) : std::string("null"));
     });
   }
-  const auto answer = [reply](const Status& s) { reply->answer(s); };
-  if (call.op == "secrets.set") {
-    auto value = call_text(call, "value");
-    if (!value) return reply->fail(value.error());
-    return store.store_async(*name, std::move(*value), answer);
+  void operator()(const bridge::SecretSet& r) const {
+    app.services().secrets.store_async(r.name, r.value, [reply = reply](const Status& s) { reply->answer(s); });
   }
-  store.remove_async(*name, answer);
-}
-
-// ---- dispatch ----------------------------------------------------------------
+  void operator()(const bridge::SecretDelete& r) const {
+    app.services().secrets.remove_async(r.name, [reply = reply](const Status& s) { reply->answer(s); });
+  }
+};
 
 void handle(GtkApp& app, AppWindow& w, const BridgeCall& call, const Reply& reply) {
-  const PageFacilities& allowed = app.page_facilities();
-  const std::string& op = call.op;
-  if (op == "invoke") {
-    auto cmd = call_text(call, "cmd");
-    if (!cmd) return reply->fail(cmd.error());
-    const auto it = call.body.find("args");
-    const nlohmann::json args = it != call.body.end() ? *it : nlohmann::json::object();
-    return reply->answer(app.run_command(*cmd, args));
-  }
-  if (op == "listen" || op == "unlisten") {
-    auto event = call_text(call, "event");
-    if (!event) return reply->fail(event.error());
-    if (op == "listen") {
-      w.listening.insert(*event);
-    } else {
-      w.listening.erase(*event);
-    }
-    return reply->value("null");
-  }
-  if (op == "emit") {
-    auto event = call_text(call, "event");
-    if (!event) return reply->fail(event.error());
-    auto payload = call_text(call, "payload");
-    app.deliver(*event, payload ? *payload : std::string("null"));
-    return reply->value("null");
-  }
-  if (op.starts_with("dialog.") && allowed.dialogs) {
-    if (op == "dialog.open") return file_dialog(app, w, call, reply, false);
-    if (op == "dialog.save") return file_dialog(app, w, call, reply, true);
-    if (op == "dialog.message") return message_dialog(app, w, call, reply);
-  }
-  if (op.starts_with("fs.") && allowed.file_access) return start_file_call(app, call, reply);
-  if ((op == "opener.openUrl" || op == "opener.openPath") && allowed.opener) {
-    return reply->answer(opener_call(app, call));
-  }
-  if (op == "notification.send" && allowed.notifications) {
-    auto title = call_text(call, "title");
-    auto body = call_text(call, "body");
-    if (!title || !body) return reply->fail(title ? body.error() : title.error());
-    return app.notifier().notify_async(*title, *body, [reply](const Status& s) { reply->answer(s); });
-  }
-  if (op == "secrets.get" || op == "secrets.set" || op == "secrets.delete") return secrets_call(app, call, reply);
-  reply->fail("not allowed: " + op);
+  auto request = read_bridge_request(call, app.page_facilities(), app.snap_grants());
+  if (!request) return reply->fail(request.error());
+  std::visit(Handler{app, w, reply}, *request);
 }
 
 // Nothing thrown below may unwind further: it rejects the call.
@@ -350,23 +319,23 @@ void handle_guarded(AppWindow& w, const BridgeCall& call, const Reply& reply) {
   try {
     handle(*w.app, w, call, reply);
   } catch (const std::exception& e) {
-    reply->fail(reply->op() + " failed: " + e.what());
+    reply->fail(call_failure_text(reply->op(), e.what()));
   } catch (...) {
-    reply->fail(reply->op() + " failed");
+    reply->fail(call_failure_text(reply->op(), ""));
   }
 }
 
 void receive(AppWindow& w, JSCValue* value, const Reply& reply) {
-  // Only the program's own pages reach the back end.
   const char* uri = w.view != nullptr ? webkit_web_view_get_uri(w.view) : nullptr;
-  if (uri == nullptr || !is_own_origin(uri)) return reply->fail("not allowed");
-  if (!jsc_value_is_string(value)) return reply->fail("malformed bridge message: not a text");
+  if (auto allowed = bridge_sender_allowed(uri); !allowed) return reply->fail(allowed.error());
   size_t size = 0;
   {
-    gchar* text = jsc_value_to_string(value);
-    const std::string_view view = text != nullptr ? std::string_view(text) : std::string_view();
-    size = view.size();
-    auto call = parse_bridge_call(view);
+    const bool is_text = jsc_value_is_string(value);
+    gchar* text = is_text ? jsc_value_to_string(value) : nullptr;
+    std::optional<std::string_view> view;
+    if (is_text) view = text != nullptr ? std::string_view(text) : std::string_view();
+    size = view ? view->size() : 0;
+    auto call = read_bridge_message(view);
     g_free(text);
     if (!call) {
       reply->fail(call.error());
@@ -387,9 +356,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   try {
     receive(w, value, reply);
   } catch (const std::exception& e) {
-    reply->fail(reply->op() + " failed: " + e.what());
+    reply->fail(call_failure_text(reply->op(), e.what()));
   } catch (...) {
-    reply->fail(reply->op() + " failed");
+    reply->fail(call_failure_text(reply->op(), ""));
   }
   return TRUE;
 }
