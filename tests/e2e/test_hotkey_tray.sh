@@ -4,7 +4,8 @@
 # text, before any tray icon or first-run marker; otherwise the hotkey press
 # reaches the program, a left click on the tray icon brings the hidden main
 # window back, a right click opens the menu and leaves the window alone, and
-# the menu's last item ends the program with status 0.
+# the menu's last item ends the program with status 0. No toolkit warning
+# is logged on the way.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_session "$@"
@@ -79,5 +80,6 @@ app_running || fail "the program ended on a right click"
 xdotool key Down Down Down Down Return
 wait_exit
 ((status == 0)) || fail "Quit ended the program with status $status"
+no_toolkit_warnings
 
 pass "hotkey taken by another client, hotkey press, tray clicks and Quit"
