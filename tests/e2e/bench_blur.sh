@@ -12,11 +12,9 @@ redraws=15
 [[ "${1:-}" =~ ^[0-9]+$ ]] && redraws=$1
 
 snap=$PICTURES/Tavimor/2026-12/bench_blur.png
-mkdir -p "$(dirname "$snap")" "$XDG_DATA_HOME/Tavimor"
+mkdir -p "$(dirname "$snap")"
 cp "$E2E_ROOT/tests/fixtures/desktop_1920x1080.png" "$snap"
-sqlite3 "$XDG_DATA_HOME/Tavimor/history.db" "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL,
-  created_at TEXT NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
-  INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2026-12-17T10:00:00Z', 1920, 1080);"
+add_history_snap "$snap" 2026-12-17T10:00:00Z 1920 1080
 
 start_app
 wait_for_window "Tavimor Editor" >/dev/null

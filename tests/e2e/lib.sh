@@ -31,8 +31,20 @@
 #                                 to $E2E_LOG; sets APP_PID
 #   stop_app                      ends the program (TERM, then KILL after 5 s)
 #   app_running                   true while the program started last still runs
+#   start_app_with_selector [ARGS...]   start_app, then waits for the main window (mapped), the
+#                                 selector's window and both their pages; sets MAIN_WINDOW and
+#                                 SELECTOR_WINDOW (window ids)
+#   hide_main_window              closes the main window (its close only hides it) and waits until
+#                                 it is off the screen
+#   add_history_snap PATH CREATED_AT WIDTH HEIGHT [REMOTE_URL DELETE_TOKEN]
+#                                 a snap in the history database, made as the program makes it when
+#                                 there is none yet ($XDG_DATA_HOME/Tavimor/history.db)
 #   wait_for_log TEXT [SECS=20]   waits until $E2E_LOG contains TEXT (a fixed string); fails
 #                                 the test when it does not come
+#   two_monitors PRIMARY          splits the 3840x1080 screen into two 1920x1080 monitors side by
+#                                 side, LEFT and RIGHT; PRIMARY (LEFT or RIGHT) is the primary one
+#   two_monitor_desktop OUT       writes a 3840x1080 desktop picture for them: a fixture on each half
+#   differing A B                 how many pixels of two pictures differ
 #   find_windows TITLE            ids of the windows whose title is exactly TITLE, one a line
 #   wait_for_window TITLE [SECS=20]   waits for a window titled TITLE and prints its id
 #   window_mapped ID              true when the window is viewable (mapped)
@@ -47,6 +59,15 @@
 #                                 MIME_TYPE (e.g. inode/directory, x-scheme-handler/https); each
 #                                 launch appends its argument to the file it prints
 #                                 ($E2E_DIR/NAME.opened); FIELD %f hands it paths, not URIs
+#   page_call JS_EXPRESSION       awaits a bridge call in the main page; prints "<ms> <outcome>",
+#                                 the outcome being "error:<text>" or "value:<JSON>"
+#   refused_within WHAT MOST_MS GOT TEXT   fails unless GOT (page_call's line) is a refusal that
+#                                 came within MOST_MS and whose text contains TEXT
+#   ms_since EPOCHREALTIME        milliseconds since that moment
+#   history_ms                    milliseconds that the get_history command takes to answer
+#   start_standin ARGS...         starts bus_standin.py ARGS (services that own their bus names
+#                                 but misbehave) as a session service and waits until it is ready;
+#                                 sets STANDIN_PID
 #   retry SECS COMMAND...         runs COMMAND every 0.1 s until it succeeds; false after SECS
 #   no_toolkit_warnings           fails when $E2E_LOG has a GTK/GDK/GLib CRITICAL or WARNING line
 #   pass MESSAGE / fail MESSAGE   ends the test
@@ -192,6 +213,14 @@ _e2e_start_dunst() {
   retry 10 _e2e_bus_name_owned org.freedesktop.Notifications || fail "the notification daemon did not start"
 }
 
+# Services that own their names on the bus but never answer, or prompt: see bus_standin.py.
+start_standin() {
+  "$E2E_PYTHON" "$E2E_LIB_DIR/bus_standin.py" "$@" >"$E2E_DIR/standin.out" 2>&1 &
+  STANDIN_PID=$!
+  E2E_SERVICE_PIDS="${E2E_SERVICE_PIDS:-} $STANDIN_PID"
+  retry 30 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
+}
+
 _e2e_tray_ready() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 && xdotool search --classname trayer >/dev/null 2>&1; }
 
 _e2e_start_trayer() {
@@ -224,10 +253,58 @@ stop_app() {
   APP_PID=
 }
 
+start_app_with_selector() {
+  start_app "$@"
+  MAIN_WINDOW=$(wait_for_window "Tavimor")
+  wait_mapped "$MAIN_WINDOW" || fail "main window not mapped"
+  SELECTOR_WINDOW=$(wait_for_window "Tavimor Selector")
+  wait_for_page main
+  wait_for_page overlay
+}
+
+hide_main_window() {
+  close_window "$MAIN_WINDOW"
+  wait_unmapped "$MAIN_WINDOW" || fail "the main window stays on the screen"
+}
+
+add_history_snap() {
+  local db=$XDG_DATA_HOME/Tavimor/history.db q="'" qq="''"
+  local path=${1//$q/$qq} url=${5:-} token=${6:-}
+  local remote=NULL delete=NULL
+  [[ -n "$url" ]] && remote="'${url//$q/$qq}'"
+  [[ -n "$token" ]] && delete="'${token//$q/$qq}'"
+  mkdir -p "$(dirname "$db")"
+  sqlite3 "$db" "CREATE TABLE IF NOT EXISTS snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL,
+      created_at TEXT NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
+    INSERT INTO snaps (path, created_at, width, height, remote_url, delete_token)
+      VALUES ('$path', '$2', $3, $4, $remote, $delete);"
+}
+
 wait_for_log() {
   local text=$1 secs=${2:-20}
   retry "$secs" grep -qF -- "$text" "$E2E_LOG" || fail "log line did not come: $text"
 }
+
+# ---- screen --------------------------------------------------------------------
+
+two_monitors() {
+  local left=LEFT right=RIGHT
+  [[ "$1" == LEFT ]] && left='*LEFT'
+  [[ "$1" == RIGHT ]] && right='*RIGHT'
+  xrandr --delmonitor RIGHT >/dev/null 2>&1 || true
+  xrandr --delmonitor LEFT >/dev/null 2>&1 || true
+  xrandr --setmonitor "$left" 1920/508x1080/286+0+0 screen >/dev/null
+  xrandr --setmonitor "$right" 1920/508x1080/286+1920+0 none >/dev/null
+}
+
+two_monitor_desktop() {
+  local fixtures=$E2E_ROOT/tests/fixtures
+  convert "$fixtures/desktop_1920x1080.png" \
+    \( "$fixtures/desktop_3840x2160.png" -crop 1920x1080+960+540 +repage \) +append +repage -alpha off "$1"
+}
+
+# ImageMagick prints the count on the standard error stream.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # ---- windows -------------------------------------------------------------------
 
@@ -271,6 +348,30 @@ _e2e_page_ready() {
 }
 
 wait_for_page() { retry "${2:-20}" _e2e_page_ready "$1" || fail "page of window '$1' did not load"; }
+
+page_call() {
+  tavctl eval main "const t0 = performance.now();
+    let outcome;
+    try { outcome = 'value:' + JSON.stringify(await $1); } catch (e) { outcome = 'error:' + String(e); }
+    return Math.round(performance.now() - t0) + ' ' + outcome;" | "$E2E_PYTHON" -c 'import json, sys; print(json.load(sys.stdin))'
+}
+
+refused_within() {
+  local what=$1 most=$2 got=$3 want=$4
+  local ms=${got%% *} outcome=${got#* }
+  [[ "$outcome" == error:* ]] || fail "$what was not refused: $got"
+  [[ "$outcome" == *"$want"* ]] || fail "$what refused with another text: $got"
+  ((ms <= most)) || fail "$what took $ms ms"
+  echo "$what: $got"
+}
+
+ms_since() { echo $(((${EPOCHREALTIME/./} - ${1/./}) / 1000)); }
+
+history_ms() {
+  local t0=$EPOCHREALTIME
+  tavctl invoke get_history '{}' >/dev/null || fail "get_history failed"
+  ms_since "$t0"
+}
 
 # ---- helpers ------------------------------------------------------------------------
 

@@ -13,7 +13,6 @@ e2e_session "$@"
 
 work=$E2E_DIR/busy
 mkdir -p "$work"
-differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # Pixels that differ by more than a rounding step: a page painted twice may
 # blend an edge pixel one level apart, the selector's shade differs far more.
 unlike() { compare -metric AE -fuzz 1% "$1" "$2" null: 2>&1 || true; }
@@ -21,11 +20,8 @@ saves() { grep -c '^\[tavimor\] saved ' "$E2E_LOG" || true; }
 saved_more() { (($(saves) > $1)); }
 
 display -window root "$E2E_ROOT/tests/fixtures/desktop_1920x1080.png" 2>/dev/null || true
-start_app
-main=$(wait_for_window "Tavimor")
-wait_mapped "$main" || fail "main window not mapped"
-overlay=$(wait_for_window "Tavimor Selector")
-for label in main overlay; do wait_for_page "$label"; done
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
 xdotool windowmove "$main" 300 200
 xdotool mousemove 1800 1000
 sleep 1

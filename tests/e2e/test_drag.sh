@@ -12,13 +12,9 @@ fixture=$E2E_ROOT/tests/fixtures/desktop_1920x1080.png
 convert "$fixture" -depth 8 "rgb:$E2E_DIR/fixture.rgb"
 display -window root "$fixture" 2>/dev/null || true
 
-start_app
-main=$(wait_for_window "Tavimor")
-overlay=$(wait_for_window "Tavimor Selector")
-wait_for_page main
-wait_for_page overlay
-close_window "$main"
-wait_unmapped "$main" || fail "main window still shown"
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
+hide_main_window
 
 frozen_loaded() {
   [[ "$(tavctl eval overlay 'const f = document.getElementById("frozen"); return getComputedStyle(f).display === "block" && f.complete && f.naturalWidth')" == 1920 ]]

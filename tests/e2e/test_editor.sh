@@ -14,12 +14,10 @@ service=$(sed -n 's/^upload double listening on //p' "$E2E_DIR/double.out")
 printf 'tok-e2e' | secret-tool store --label=e2e xdg:schema com.tavimor.app.Secret name tavimor.uploadToken
 
 snap=$PICTURES/Tavimor/2026-12/tavimor_edit.png
-mkdir -p "$(dirname "$snap")" "$XDG_DATA_HOME/Tavimor"
+mkdir -p "$(dirname "$snap")"
 convert -size 120x80 xc:white "$snap"
 db=$XDG_DATA_HOME/Tavimor/history.db
-sqlite3 "$db" "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, created_at TEXT NOT NULL,
-  width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
-  INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2026-12-17T10:00:00Z', 120, 80);"
+add_history_snap "$snap" 2026-12-17T10:00:00Z 120 80
 row() { sqlite3 "$db" "SELECT path, created_at, width, height FROM snaps"; }
 row_before=$(row)
 sum_before=$(md5sum <"$snap")

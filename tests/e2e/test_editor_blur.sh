@@ -9,7 +9,7 @@ E2E_SERVICES="" e2e_session "$@"
 
 # 200 x 150, black lines 2 pixels wide every 6 pixels across and down, on white.
 snap=$PICTURES/Tavimor/2026-12/lines.png
-mkdir -p "$(dirname "$snap")" "$XDG_DATA_HOME/Tavimor"
+mkdir -p "$(dirname "$snap")"
 "$E2E_PYTHON" - "$snap" <<'EOF'
 import struct, sys, zlib
 w, h = 200, 150
@@ -18,9 +18,7 @@ chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
                               + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 EOF
-sqlite3 "$XDG_DATA_HOME/Tavimor/history.db" "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL,
-  created_at TEXT NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
-  INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2026-12-17T10:00:00Z', 200, 150);"
+add_history_snap "$snap" 2026-12-17T10:00:00Z 200 150
 
 start_app
 editor=$(wait_for_window "Tavimor Editor")

@@ -14,11 +14,8 @@ e2e_session "$@"
 work=$E2E_DIR/gif
 mkdir -p "$work"
 
-start_app
-main=$(wait_for_window "Tavimor")
-wait_mapped "$main" || fail "main window not mapped"
-overlay=$(wait_for_window "Tavimor Selector")
-for label in main overlay; do wait_for_page "$label"; done
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
 xdotool windowmove "$main" 1100 600
 
 # The moving picture: a 160 x 120 window, left half red, right half blue, on a

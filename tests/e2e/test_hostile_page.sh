@@ -10,11 +10,7 @@ E2E_SERVICES="" e2e_session "$@"
 
 snap=$PICTURES/snap.png
 printf '\x89PNG\r\n\x1a\n' >"$snap"
-mkdir -p "$XDG_DATA_HOME/Tavimor"
-sqlite3 "$XDG_DATA_HOME/Tavimor/history.db" \
-  "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, created_at TEXT NOT NULL,
-     width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
-   INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2025-03-14T09:26:53.123+01:00', 1, 1);"
+add_history_snap "$snap" 2025-03-14T09:26:53.123+01:00 1 1
 printf 'na\xefve' >"$PICTURES/caf$(printf '\xe9').txt"
 printf 'na\xefve' >"$PICTURES/latin1.txt"
 truncate -s 6G "$PICTURES/huge.bin"

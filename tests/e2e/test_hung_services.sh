@@ -7,44 +7,17 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 E2E_SERVICES="" e2e_session "$@"
 
-"$E2E_PYTHON" "$E2E_LIB_DIR/bus_standin.py" hung org.freedesktop.secrets org.freedesktop.Notifications \
-  >"$E2E_DIR/standin.out" 2>&1 &
-E2E_SERVICE_PIDS=$!
-retry 30 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
+start_standin hung org.freedesktop.secrets org.freedesktop.Notifications
 
 start_app
 wait_for_window "Tavimor" >/dev/null
 wait_for_page main
 
-# Runs a bridge call in the main page; prints "<ms> <outcome>", the outcome
-# being "error:<text>" or "value:<JSON>".
-call() {
-  tavctl eval main "const t0 = performance.now();
-    let outcome;
-    try { outcome = 'value:' + JSON.stringify(await $1); } catch (e) { outcome = 'error:' + String(e); }
-    return Math.round(performance.now() - t0) + ' ' + outcome;" | "$E2E_PYTHON" -c 'import json, sys; print(json.load(sys.stdin))'
-}
-# Milliseconds that get_history takes to answer.
-history_ms() {
-  local t0=$EPOCHREALTIME
-  tavctl invoke get_history '{}' >/dev/null || fail "get_history failed"
-  echo $(((${EPOCHREALTIME/./} - ${t0/./}) / 1000))
-}
-# A refusal that came within `most` ms with a text naming what failed.
-refused_within() {
-  local what=$1 most=$2 got=$3 want=$4
-  local ms=${got%% *} outcome=${got#* }
-  [[ "$outcome" == error:* ]] || fail "$what was not refused: $got"
-  [[ "$outcome" == *"$want"* ]] || fail "$what refused with another text: $got"
-  ((ms <= most)) || fail "$what took $ms ms"
-  echo "$what: $got"
-}
-
 secret="window.__TAVIMOR__.secrets"
 note="window.__TAVIMOR__.notification"
 for op in "$secret.get('tavimor.uploadToken')" "$secret.set('tavimor.uploadToken', 'abc')" \
   "$note.sendNotification({title: 'Tavimor', body: 'hello'})"; do
-  call "$op" >"$E2E_DIR/call.out" &
+  page_call "$op" >"$E2E_DIR/call.out" &
   caller=$!
   sleep 1
   ms=$(history_ms)
@@ -59,20 +32,20 @@ for op in "$secret.get('tavimor.uploadToken')" "$secret.set('tavimor.uploadToken
 done
 
 # While a call is past its limit and still unanswered, the next is refused at once.
-refused_within "a later keyring call" 1000 "$(call "$secret.delete('tavimor.uploadToken')")" "the keyring has not answered"
+refused_within "a later keyring call" 1000 "$(page_call "$secret.delete('tavimor.uploadToken')")" "the keyring has not answered"
 ms=$(history_ms)
 ((ms < 1000)) || fail "get_history took $ms ms after the calls"
 
 # Too long for the bus: refused before anything is sent, and the program stays
 # connected to the bus. (Building and posting the text takes the page seconds.)
 refused_within "a 68 MB secret" 20000 \
-  "$(call "$secret.set('tavimor.deviceToken', 'x'.repeat(68 * 1000 * 1000))")" ""
+  "$(page_call "$secret.set('tavimor.deviceToken', 'x'.repeat(68 * 1000 * 1000))")" ""
 refused_within "a 140 MB notification body" 20000 \
-  "$(call "$note.sendNotification({title: 'Tavimor', body: 'x'.repeat(140 * 1000 * 1000)})")" ""
+  "$(page_call "$note.sendNotification({title: 'Tavimor', body: 'x'.repeat(140 * 1000 * 1000)})")" ""
 refused_within "a 100 KB notification body" 1000 \
-  "$(call "$note.sendNotification({title: 'Tavimor', body: 'x'.repeat(100 * 1000)})")" "the notification body is too long"
+  "$(page_call "$note.sendNotification({title: 'Tavimor', body: 'x'.repeat(100 * 1000)})")" "the notification body is too long"
 refused_within "a 100 KB secret" 1000 \
-  "$(call "$secret.set('tavimor.deviceToken', 'x'.repeat(100 * 1000))")" "the secret is too long"
+  "$(page_call "$secret.set('tavimor.deviceToken', 'x'.repeat(100 * 1000))")" "the secret is too long"
 app_running || fail "the program ended"
 ms=$(history_ms)
 ((ms < 1000)) || fail "get_history took $ms ms at the end"

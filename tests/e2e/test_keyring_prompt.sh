@@ -10,41 +10,16 @@ source "$(dirname "$0")/lib.sh"
 E2E_SERVICES="" e2e_session "$@"
 
 prompts=$E2E_DIR/prompts.log
-"$E2E_PYTHON" "$E2E_LIB_DIR/bus_standin.py" first-login "$prompts" >"$E2E_DIR/standin.out" 2>&1 &
-standin=$!
-E2E_SERVICE_PIDS=$standin
-retry 30 grep -qs ready "$E2E_DIR/standin.out" || fail "the stand-in did not start: $(cat "$E2E_DIR/standin.out")"
+start_standin first-login "$prompts"
 
 start_app
 wait_for_window "Tavimor" >/dev/null
 wait_for_page main
 
-# Runs a bridge call in the main page; prints "<ms> <outcome>", the outcome
-# being "error:<text>" or "value:<JSON>".
-call() {
-  tavctl eval main "const t0 = performance.now();
-    let outcome;
-    try { outcome = 'value:' + JSON.stringify(await $1); } catch (e) { outcome = 'error:' + String(e); }
-    return Math.round(performance.now() - t0) + ' ' + outcome;" | "$E2E_PYTHON" -c 'import json, sys; print(json.load(sys.stdin))'
-}
-ms_since() { echo $(((${EPOCHREALTIME/./} - ${1/./}) / 1000)); }
-history_ms() {
-  local t0=$EPOCHREALTIME
-  tavctl invoke get_history '{}' >/dev/null || fail "get_history failed"
-  ms_since "$t0"
-}
-refused_within() {
-  local what=$1 most=$2 got=$3 want=$4
-  local ms=${got%% *} outcome=${got#* }
-  [[ "$outcome" == error:* ]] || fail "$what was not refused: $got"
-  [[ "$outcome" == *"$want"* ]] || fail "$what refused with another text: $got"
-  ((ms <= most)) || fail "$what took $ms ms"
-  echo "$what: $got"
-}
 prompt_count() { wc -l <"$prompts"; }
 
 # The start read the tokens (no prompt for that).
-[[ "$(call "window.__TAVIMOR__.secrets.get('tavimor.uploadToken')")" == *" value:null" ]] \
+[[ "$(page_call "window.__TAVIMOR__.secrets.get('tavimor.uploadToken')")" == *" value:null" ]] \
   || fail "reading a token before any keyring exists"
 (($(prompt_count) == 0)) || fail "a prompt opened for a read"
 
@@ -61,15 +36,15 @@ ms=$(history_ms)
 
 # The page's store while the prompt is still open: refused at once, no second prompt.
 refused_within "a store with the prompt open" 1000 \
-  "$(call "window.__TAVIMOR__.secrets.set('tavimor.uploadToken', 'abc')")" "the keyring has not answered"
+  "$(page_call "window.__TAVIMOR__.secrets.set('tavimor.uploadToken', 'abc')")" "the keyring has not answered"
 (($(prompt_count) == 1)) || fail "$(prompt_count) prompts while one was open"
 
 # The user dismisses it; later stores do not prompt again.
-kill -USR1 "$standin"
+kill -USR1 "$STANDIN_PID"
 sleep 1
 for i in 1 2 3; do
   refused_within "store $i after the dismissal" 1000 \
-    "$(call "window.__TAVIMOR__.secrets.set('tavimor.deviceToken', 'abc')")" "the keyring prompt was dismissed"
+    "$(page_call "window.__TAVIMOR__.secrets.set('tavimor.deviceToken', 'abc')")" "the keyring prompt was dismissed"
 done
 (($(prompt_count) == 1)) || fail "the prompt was repeated: $(prompt_count) prompts"
 app_running || fail "the program ended"

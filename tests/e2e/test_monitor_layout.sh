@@ -10,23 +10,13 @@ e2e_session "$@"
 
 work=$E2E_DIR/layout
 mkdir -p "$work"
-fixtures=$E2E_ROOT/tests/fixtures
-differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
-
-xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null
-xrandr --setmonitor '*RIGHT' 1920/508x1080/286+1920+0 none >/dev/null
-
-convert "$fixtures/desktop_1920x1080.png" \
-  \( "$fixtures/desktop_3840x2160.png" -crop 1920x1080+960+540 +repage \) +append +repage -alpha off "$work/desk.png"
+two_monitors RIGHT
+two_monitor_desktop "$work/desk.png"
 display -window root "$work/desk.png" 2>/dev/null || true
 
-start_app
-main=$(wait_for_window "Tavimor")
-overlay=$(wait_for_window "Tavimor Selector")
-wait_for_page main
-wait_for_page overlay
-close_window "$main"
-wait_unmapped "$main" || fail "the main window stays on the screen"
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
+hide_main_window
 
 # "X,Y WxH" of a window on the screen.
 geometry() {
@@ -61,10 +51,7 @@ retry 5 placed_at "1920,0 1920x1080" || fail "the selector is at $(geometry "$ov
 snap_and_check 1920
 
 # ---- the layout changes: the primary monitor is now the left one --------------------
-xrandr --delmonitor RIGHT >/dev/null
-xrandr --delmonitor LEFT >/dev/null
-xrandr --setmonitor '*LEFT' 1920/508x1080/286+0+0 screen >/dev/null
-xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none >/dev/null
+two_monitors LEFT
 [[ "$(tavctl invoke start_selection)" == null ]] || fail "start_selection did not answer null"
 wait_mapped "$overlay" || fail "the selector is not shown after the change"
 retry 5 placed_at "0,0 1920x1080" || fail "the selector is at $(geometry "$overlay"), not over the left monitor"

@@ -22,11 +22,7 @@ png += chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 open(sys.argv[1], "wb").write(png)
 PY
 cp "$snap" "$custom/unreported.png"
-mkdir -p "$XDG_DATA_HOME/Tavimor"
-sqlite3 "$XDG_DATA_HOME/Tavimor/history.db" \
-  "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, created_at TEXT NOT NULL,
-     width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
-   INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2025-03-14T09:26:53.123+01:00', 4, 3);"
+add_history_snap "$snap" 2025-03-14T09:26:53.123+01:00 4 3
 echo "in pictures" >"$PICTURES/note.txt"
 https_record=$(fake_handler x-scheme-handler/https browser)
 

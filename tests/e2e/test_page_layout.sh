@@ -13,17 +13,13 @@ fc-list | grep -qi "color emoji" || fail "no colour emoji font installed (script
 # A tall snap for the editor, and three newer ones with a link and a delete
 # token (the widest action row).
 dir=$PICTURES/Tavimor/2026-12
-mkdir -p "$dir" "$XDG_DATA_HOME/Tavimor"
-db=$XDG_DATA_HOME/Tavimor/history.db
-sqlite3 "$db" "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, created_at TEXT NOT NULL,
-  width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);"
+mkdir -p "$dir"
 tall=$dir/tall.png
 convert -size 400x3000 gradient:white-black "$tall"
-sqlite3 "$db" "INSERT INTO snaps (path, created_at, width, height) VALUES ('$tall', '2026-12-17T09:00:00Z', 400, 3000);"
+add_history_snap "$tall" 2026-12-17T09:00:00Z 400 3000
 for i in 1 2 3; do
   convert -size 300x200 xc:gray "$dir/snap_$i.png"
-  sqlite3 "$db" "INSERT INTO snaps (path, created_at, width, height, remote_url, delete_token)
-    VALUES ('$dir/snap_$i.png', '2026-12-17T10:00:0${i}Z', 300, 200, 'https://upload.example.invalid/i/abc$i', 'del$i');"
+  add_history_snap "$dir/snap_$i.png" "2026-12-17T10:00:0${i}Z" 300 200 "https://upload.example.invalid/i/abc$i" "del$i"
 done
 
 start_app

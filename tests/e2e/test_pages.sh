@@ -21,11 +21,8 @@ convert "$fixture" -crop "$region" +repage "$E2E_DIR/expected.png"
 import -window root -crop "$region" +repage "$E2E_DIR/desktop.png"
 [[ "$(compare -metric AE "$E2E_DIR/desktop.png" "$E2E_DIR/expected.png" null: 2>&1)" == 0 ]] || fail "the fixture is not on the desktop"
 
-start_app
-main=$(wait_for_window "Tavimor")
-overlay=$(wait_for_window "Tavimor Selector")
-wait_for_page main
-wait_for_page overlay
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
 # The main page sends the hotkey preset at its start, before it loads the
 # history; once the history is there, hide the window so that it covers nothing.
 main_started() { [[ "$(tavctl eval main 'return document.getElementById("status").textContent')" == '"No snaps yet — press Ctrl+Shift+S anywhere."' ]]; }

@@ -37,11 +37,8 @@ pointer_x=300 pointer_y=200
 mag_x=$((pointer_x + 24 + 2 + 75 + 30)) mag_y=$((pointer_y + 24 + 2 + 75 + 30))
 
 desktop 1
-start_app
-main=$(wait_for_window "Tavimor")
-overlay=$(wait_for_window "Tavimor Selector")
-wait_for_page main
-wait_for_page overlay
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
 xdotool windowmove "$main" 900 500
 
 for i in 0 1 2 3 4 5; do

@@ -15,14 +15,10 @@ e2e_session "$@"
 
 work=$E2E_DIR/still
 mkdir -p "$work"
-fixtures=$E2E_ROOT/tests/fixtures
-
-xrandr --setmonitor '*LEFT' 1920/508x1080/286+0+0 screen >/dev/null
-xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none >/dev/null
+two_monitors LEFT
 
 # Two pictures of the whole desktop, different everywhere that matters.
-convert "$fixtures/desktop_1920x1080.png" \
-  \( "$fixtures/desktop_3840x2160.png" -crop 1920x1080+960+540 +repage \) +append +repage -alpha off "$work/desk1.png"
+two_monitor_desktop "$work/desk1.png"
 convert "$work/desk1.png" -flop -negate "$work/desk2.png"
 show_picture() {
   display -window root "$1" 2>/dev/null || true
@@ -31,17 +27,10 @@ show_picture() {
   d=$(differing "$work/shown.png" "$1")
   [[ "$d" == 0 ]] || fail "the screen does not show $1: $d"
 }
-# Pixel difference count of two pictures (ImageMagick prints it on stderr).
-differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
-start_app
-main=$(wait_for_window "Tavimor")
-overlay=$(wait_for_window "Tavimor Selector")
-wait_for_page main
-wait_for_page overlay
-# The main window goes out of the way (its close only hides it).
-close_window "$main"
-wait_unmapped "$main" || fail "the main window stays on the screen"
+start_app_with_selector
+main=$MAIN_WINDOW overlay=$SELECTOR_WINDOW
+hide_main_window
 show_picture "$work/desk1.png"
 
 tavctl events >"$work/events.jsonl" 2>/dev/null &

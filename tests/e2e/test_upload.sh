@@ -20,12 +20,10 @@ printf 'seed-token' | secret-tool store --label=seed xdg:schema com.tavimor.app.
 
 # One snap in the history.
 snap=$PICTURES/Tavimor/2026-12/tavimor_e2e.png
-mkdir -p "$(dirname "$snap")" "$XDG_DATA_HOME/Tavimor"
+mkdir -p "$(dirname "$snap")"
 convert -size 64x48 xc:'#3366cc' "$snap"
 db=$XDG_DATA_HOME/Tavimor/history.db
-sqlite3 "$db" "CREATE TABLE snaps (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, created_at TEXT NOT NULL,
-  width INTEGER NOT NULL, height INTEGER NOT NULL, remote_url TEXT, delete_token TEXT);
-  INSERT INTO snaps (path, created_at, width, height) VALUES ('$snap', '2026-12-17T10:00:00Z', 64, 48);"
+add_history_snap "$snap" 2026-12-17T10:00:00Z 64 48
 
 start_app
 main=$(wait_for_window "Tavimor")
