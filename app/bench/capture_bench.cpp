@@ -32,6 +32,7 @@
 #include "capture/gif_recorder.h"
 #include "capture/png_codec.h"
 #include "capture/selection.h"
+#include "fixture_png.h"
 #include "platform/clipboard_gtk.h"
 #include "platform/clock_linux.h"
 #include "platform/screen_x11.h"
@@ -42,25 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RgbaImage load_png(const std::string& path) {
-  RgbaImage img;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_ihdr ihdr{};
-  size_t size = 0;
-  if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
-      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-    img.pixels.resize(size);
-    if (spng_decode_image(ctx, img.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
-      img.width = ihdr.width;
-      img.height = ihdr.height;
-    }
-  }
-  spng_ctx_free(ctx);
-  return img;
-}
-
 // A virtual X server whose root window shows a fixture.
 struct XServer {
   testing::VirtualXServer server;
@@ -68,7 +50,7 @@ struct XServer {
 
   XServer(uint32_t width, uint32_t height, const char* fixture) : server(width, height, {"-noreset"}) {
     if (!display()) return;
-    shown = load_png(std::string(TAVIMOR_FIXTURES) + "/" + fixture);
+    shown = bench::load_fixture_png(fixture);
     server.show(shown);
   }
   Display* display() const { return server.display(); }

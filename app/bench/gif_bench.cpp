@@ -3,7 +3,6 @@
 // ffmpeg case encodes the same frames with palettegen/paletteuse (one
 // thread) for comparison; it is skipped where ffmpeg is not installed.
 #include <benchmark/benchmark.h>
-#include <spng.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,34 +11,10 @@
 
 #include "capture/frame_resize.h"
 #include "capture/gif_encoder.h"
+#include "fixture_png.h"
 
 namespace tavimor {
 namespace {
-
-RgbaImage load_png(const std::string& path) {
-  RgbaImage img;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return img;
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_file(ctx, f);
-  size_t size = 0;
-  spng_ihdr ihdr{};
-  if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-    img.pixels.resize(size);
-    if (spng_decode_image(ctx, img.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
-      img.width = ihdr.width;
-      img.height = ihdr.height;
-    }
-  }
-  spng_ctx_free(ctx);
-  std::fclose(f);
-  return img;
-}
-
-const RgbaImage& desktop() {
-  static const RgbaImage img = load_png(TAVIMOR_FIXTURES "/desktop_1920x1080.png");
-  return img;
-}
 
 // Frame i: the 1440 x 810 region at (8i, 4i), scaled to 480 x 270.
 RgbaImage frame(const RgbaImage& src, int i) {
@@ -53,14 +28,14 @@ RgbaImage frame(const RgbaImage& src, int i) {
 const std::vector<RgbaImage>& frames() {
   static const std::vector<RgbaImage> all = [] {
     std::vector<RgbaImage> out;
-    for (int i = 0; i < 30; ++i) out.push_back(frame(desktop(), i));
+    for (int i = 0; i < 30; ++i) out.push_back(frame(bench::desktop_fixture(), i));
     return out;
   }();
   return all;
 }
 
 void BM_EncodeGif30Frames(benchmark::State& state) {
-  if (desktop().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
+  if (bench::desktop_fixture().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
   const auto& f = frames();
   size_t bytes = 0;
   for (auto _ : state) {
@@ -75,14 +50,14 @@ BENCHMARK(BM_EncodeGif30Frames)->Unit(benchmark::kMillisecond)->MinTime(2);
 // One recording step's own work: cutting a 1920 x 1080 region out of a
 // capture and scaling it to 480 x 270.
 void BM_CutAndScaleFullHdFrame(benchmark::State& state) {
-  if (desktop().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
-  for (auto _ : state) benchmark::DoNotOptimize(resize_triangle(view_of(desktop()), 480, 270));
+  if (bench::desktop_fixture().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
+  for (auto _ : state) benchmark::DoNotOptimize(resize_triangle(view_of(bench::desktop_fixture()), 480, 270));
 }
 BENCHMARK(BM_CutAndScaleFullHdFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FfmpegPaletteGif30Frames(benchmark::State& state) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return state.SkipWithError("ffmpeg not installed");
-  if (desktop().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
+  if (bench::desktop_fixture().width != 1920) return state.SkipWithError("fixture desktop_1920x1080.png not readable");
   const auto& f = frames();
   const std::string raw = "/tmp/tavimor-bench-frames.rgba";
   const std::string out = "/tmp/tavimor-bench-ffmpeg.gif";

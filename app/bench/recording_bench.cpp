@@ -5,7 +5,6 @@
 // 1920 x 1080 region scaled to 480 x 270). "inline" encodes each frame whole
 // right after its capture, as the recorder used to; "sliced" is the recorder.
 #include <benchmark/benchmark.h>
-#include <spng.h>
 
 #include <cstdio>
 #include <random>
@@ -15,30 +14,11 @@
 #include "capture/gif_encoder.h"
 #include "capture/gif_recorder.h"
 #include "capture/frame_resize.h"
+#include "fixture_png.h"
 #include "platform/clock_linux.h"
 
 namespace tavimor {
 namespace {
-
-RgbaImage load_png(const std::string& path) {
-  RgbaImage img;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return img;
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_file(ctx, f);
-  size_t size = 0;
-  spng_ihdr ihdr{};
-  if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-    img.pixels.resize(size);
-    if (spng_decode_image(ctx, img.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
-      img.width = ihdr.width;
-      img.height = ihdr.height;
-    }
-  }
-  spng_ctx_free(ctx);
-  std::fclose(f);
-  return img;
-}
 
 // Answers copies of one prepared picture and notes when each was taken.
 class TimedScreen : public Screen {
@@ -103,15 +83,11 @@ const RgbaImage& heavy() {
   static const RgbaImage img = noise(480, 2160);
   return img;
 }
-const RgbaImage& desktop() {
-  static const RgbaImage img = load_png(TAVIMOR_FIXTURES "/desktop_1920x1080.png");
-  return img;
-}
 
 void BM_RecordHeavyFramesSliced(benchmark::State& s) { run(s, heavy(), true); }
 void BM_RecordHeavyFramesInline(benchmark::State& s) { run(s, heavy(), false); }
-void BM_RecordDesktopFramesSliced(benchmark::State& s) { run(s, desktop(), true); }
-void BM_RecordDesktopFramesInline(benchmark::State& s) { run(s, desktop(), false); }
+void BM_RecordDesktopFramesSliced(benchmark::State& s) { run(s, bench::desktop_fixture(), true); }
+void BM_RecordDesktopFramesInline(benchmark::State& s) { run(s, bench::desktop_fixture(), false); }
 BENCHMARK(BM_RecordHeavyFramesSliced)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RecordHeavyFramesInline)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RecordDesktopFramesSliced)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

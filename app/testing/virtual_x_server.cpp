@@ -56,13 +56,14 @@ void VirtualXServer::show(const RgbaImage& image) {
   if (!display_) return;
   const int scr = DefaultScreen(display_);
   const Window root = RootWindow(display_, scr);
+  XImage* ximage = nullptr;
   if (depth_ != 24) {
     // Other depths: each pixel placed through the visual's colour masks, its
     // channels cut to the mask's width (a longer mask gets the 8 bits on top,
     // repeated into the bits below).
     Visual* visual = DefaultVisual(display_, scr);
-    XImage* ximage = XCreateImage(display_, visual, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr, image.width,
-                                  image.height, 32, 0);
+    ximage = XCreateImage(display_, visual, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr, image.width,
+                          image.height, 32, 0);
     ximage->data = static_cast<char*>(std::malloc(size_t(ximage->bytes_per_line) * image.height));
     const auto place = [](uint8_t v, unsigned long mask) {
       int shift = 0, bits = 0;
@@ -79,35 +80,26 @@ void VirtualXServer::show(const RgbaImage& image) {
                   place(p[0], visual->red_mask) | place(p[1], visual->green_mask) | place(p[2], visual->blue_mask));
       }
     }
-    const Pixmap pixmap = XCreatePixmap(display_, root, image.width, image.height, static_cast<unsigned>(depth_));
-    const GC gc = XCreateGC(display_, pixmap, 0, nullptr);
-    XPutImage(display_, pixmap, gc, ximage, 0, 0, 0, 0, image.width, image.height);
-    XSetWindowBackgroundPixmap(display_, root, pixmap);
-    XClearWindow(display_, root);
-    XFreeGC(display_, gc);
-    XFreePixmap(display_, pixmap);
-    XDestroyImage(ximage);
-    XSync(display_, False);
-    return;
+  } else {
+    // 24-bit pixels as the server stores them: blue, green, red, unused.
+    char* data = static_cast<char*>(std::malloc(image.pixels.size()));
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+      data[i] = static_cast<char>(image.pixels[i + 2]);
+      data[i + 1] = static_cast<char>(image.pixels[i + 1]);
+      data[i + 2] = static_cast<char>(image.pixels[i]);
+      data[i + 3] = 0;
+    }
+    ximage = XCreateImage(display_, DefaultVisual(display_, scr), 24, ZPixmap, 0, data, image.width, image.height, 32,
+                          0);
   }
-  // 24-bit pixels as the server stores them: blue, green, red, unused.
-  char* data = static_cast<char*>(std::malloc(image.pixels.size()));
-  for (size_t i = 0; i < image.pixels.size(); i += 4) {
-    data[i] = static_cast<char>(image.pixels[i + 2]);
-    data[i + 1] = static_cast<char>(image.pixels[i + 1]);
-    data[i + 2] = static_cast<char>(image.pixels[i]);
-    data[i + 3] = 0;
-  }
-  XImage* ximage =
-      XCreateImage(display_, DefaultVisual(display_, scr), 24, ZPixmap, 0, data, image.width, image.height, 32, 0);
-  const Pixmap pixmap = XCreatePixmap(display_, root, image.width, image.height, 24);
+  const Pixmap pixmap = XCreatePixmap(display_, root, image.width, image.height, static_cast<unsigned>(depth_));
   const GC gc = XCreateGC(display_, pixmap, 0, nullptr);
   XPutImage(display_, pixmap, gc, ximage, 0, 0, 0, 0, image.width, image.height);
   XSetWindowBackgroundPixmap(display_, root, pixmap);
   XClearWindow(display_, root);
   XFreeGC(display_, gc);
   XFreePixmap(display_, pixmap);
-  XDestroyImage(ximage);  // frees `data` too
+  XDestroyImage(ximage);  // frees the pixels too
   XSync(display_, False);
 }
 

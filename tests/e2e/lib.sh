@@ -49,6 +49,8 @@
 #   wait_for_window TITLE [SECS=20]   waits for a window titled TITLE and prints its id
 #   window_mapped ID              true when the window is viewable (mapped)
 #   wait_mapped ID [SECS=10], wait_unmapped ID [SECS=10]
+#   question_box MAIN_ID          prints the id of a native question box a page opened (a mapped
+#                                 window titled "Tavimor" other than the main window); false if none
 #   close_window ID               asks the window to close, as a window manager's close button
 #                                 or Alt+F4 does (WM_DELETE_WINDOW)
 #   tavctl ARGS...                the automation client (test builds), see tavctl.py:
@@ -337,6 +339,14 @@ window_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable
 _e2e_unmapped() { ! window_mapped "$1"; }
 wait_mapped() { retry "${2:-10}" window_mapped "$1"; }
 wait_unmapped() { retry "${2:-10}" _e2e_unmapped "$1"; }
+question_box() {
+  local w
+  for w in $(find_windows "Tavimor"); do
+    [[ "$w" != "$1" ]] && window_mapped "$w" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
 close_window() { "$E2E_PYTHON" "$E2E_LIB_DIR/xclose.py" "$1"; }
 
 # ---- pages (test builds) ------------------------------------------------------------

@@ -118,16 +118,9 @@ wait "$asker" || fail "the message box call failed: $(cat "$E2E_DIR/message.out"
 # so the back end is asked directly (the windows' state) while it is open.
 tavctl eval main "return confirm('y'.repeat(200000))" >"$E2E_DIR/confirm.out" 2>&1 &
 asker=$!
-question_box() {
-  local w
-  for w in $(find_windows "Tavimor"); do
-    [[ "$w" != "$main" ]] && window_mapped "$w" && { echo "$w"; return 0; }
-  done
-  return 1
-}
-retry 10 question_box >/dev/null || fail "no question box"
+retry 10 question_box "$main" >/dev/null || fail "no question box"
 answers "a 200 KB question" '{"op":"windows"}'
-xdotool windowfocus --sync "$(question_box)" key Escape || true
+xdotool windowfocus --sync "$(question_box "$main")" key Escape || true
 wait "$asker" || true
 expect_eq "200 KB question" "$(cat "$E2E_DIR/confirm.out")" false
 answers "a 200 KB question"

@@ -80,19 +80,12 @@ out=$(tavctl eval main "return await __TAVIMOR__.secrets.get('login')" 2>&1) && 
 [[ "$out" == "unknown secret login" ]] || fail "secret refusal: $out"
 
 # confirm() is a native question: Cancel answers false, OK true.
-question_box() {
-  local w
-  for w in $(find_windows "Tavimor"); do
-    [[ "$w" != "$main" ]] && window_mapped "$w" && { echo "$w"; return 0; }
-  done
-  return 1
-}
 answer_question() {
   local key=$1 out=$E2E_DIR/confirm.out box=""
   tavctl eval main "return confirm('Delete this upload?')" >"$out" 2>&1 &
   local asker=$! i
   for i in $(seq 100); do
-    box=$(question_box) && break
+    box=$(question_box "$main") && break
     sleep 0.1
   done
   [[ -n "$box" ]] || fail "no question box"

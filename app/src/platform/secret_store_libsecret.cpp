@@ -9,15 +9,19 @@ namespace tavimor {
 
 namespace {
 
+// The items' schema: one text attribute, the secret's name.
+SecretSchema schema_with(SecretSchemaFlags flags) {
+  return {"com.tavimor.app.Secret",
+          flags,
+          {
+              {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+              {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+          },
+          0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "com.tavimor.app.Secret",
-      SECRET_SCHEMA_NONE,
-      {
-          {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = schema_with(SECRET_SCHEMA_NONE);
   return &kSchema;
 }
 
@@ -25,14 +29,7 @@ const SecretSchema* schema() {
 // the schema of a locked item, and would then answer "nothing" without even
 // offering to unlock it.
 const SecretSchema* lookup_schema() {
-  static const SecretSchema kSchema = {
-      "com.tavimor.app.Secret",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {
-          {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = schema_with(SECRET_SCHEMA_DONT_MATCH_NAME);
   return &kSchema;
 }
 
