@@ -1,7 +1,6 @@
 #include "capture/save_folders.h"
 
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,18 +8,12 @@
 #include "capture/save_folder_commands.h"
 #include "commands/dispatcher.h"
 #include "fakes/fake_app.h"
+#include "fakes/fake_services.h"
 
 namespace tavimor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::span<const uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -181,9 +174,9 @@ TEST_F(SaveFolderTest, NewSnapFileNeverReplacesAnEarlierOne) {
   ASSERT_TRUE(fourth.ok()) << fourth.error();
   EXPECT_EQ(*fourth, dir / "snap_2026-12-14_20-05-33-026-4.png");
 
-  EXPECT_EQ(read_file(dir / name), "first");
-  EXPECT_EQ(read_file(*second), "second");
-  EXPECT_EQ(read_file(*fourth), "fourth");
+  EXPECT_EQ(fakes::read_all(dir / name), "first");
+  EXPECT_EQ(fakes::read_all(*second), "second");
+  EXPECT_EQ(fakes::read_all(*fourth), "fourth");
 
   auto missing = write_new_snap_file(root() / "gone", name, bytes_of("x"));
   ASSERT_FALSE(missing.ok());

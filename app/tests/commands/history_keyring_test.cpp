@@ -2,7 +2,6 @@
 // with_keyring.sh, which gives the test its own bus and unlocked keyring.
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +38,7 @@ TEST(HistoryKeyring, TokenSealedWithTheKeyringKeyReadsBackInALaterRun) {
     EXPECT_TRUE(key->has_value()) << "the key was made in the keyring";
   }
 
-  std::ifstream in(tmp.path() / "Tavimor" / "history.db", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str().find(kToken), std::string::npos);
+  EXPECT_EQ(fakes::read_all(tmp.path() / "Tavimor" / "history.db").find(kToken), std::string::npos);
 
   LibsecretStore later;
   Services svc{screen, clipboard, folders, launcher, clock, later};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "fakes/fake_services.h"
 
@@ -12,13 +11,6 @@ namespace {
 
 using fakes::TempDir;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_file(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -74,7 +66,7 @@ TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
   EXPECT_FALSE(*autostart.is_enabled());
 
   ASSERT_TRUE(autostart.enable().ok());
-  EXPECT_EQ(read_file(dir / "Tavimor.desktop"), entry_text("/usr/bin/tavimor"));
+  EXPECT_EQ(fakes::read_all(dir / "Tavimor.desktop"), entry_text("/usr/bin/tavimor"));
   EXPECT_TRUE(*autostart.is_enabled());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp file left
 
@@ -96,7 +88,7 @@ TEST(XdgAutostart, EnableClearsADisabledMarkAndReadsOtherPathsAsOn) {
   EXPECT_FALSE(*autostart.is_enabled());
   ASSERT_TRUE(autostart.enable().ok());
   EXPECT_TRUE(*autostart.is_enabled());
-  EXPECT_EQ(read_file(entry), entry_text("/usr/bin/tavimor"));
+  EXPECT_EQ(fakes::read_all(entry), entry_text("/usr/bin/tavimor"));
 
   write_file(entry, "[Desktop Entry]\nExec=\"/old/place/tavimor\" \n");
   EXPECT_TRUE(*autostart.is_enabled());

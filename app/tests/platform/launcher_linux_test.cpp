@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "fakes/fake_services.h"
 
@@ -14,13 +13,6 @@ namespace tavimor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A desktop whose default handler for folders records the path it is given.
 class LauncherTest : public ::testing::Test {
@@ -49,7 +41,7 @@ class LauncherTest : public ::testing::Test {
     out += ".out";
     for (int i = 0; i < 500 && !fs::exists(out); ++i) ::usleep(10'000);
     if (!fs::exists(out)) return std::nullopt;
-    return read_file(out);
+    return fakes::read_all(out);
   }
 
   fakes::TempDir tmp_;
