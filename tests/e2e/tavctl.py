@@ -20,15 +20,17 @@ import socket
 import sys
 
 
-def connect():
+def connect(timeout=None):
     path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "tavimor-automation.sock")
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(timeout)
     s.connect(path)
     return s
 
 
-def request(message):
-    with connect() as s:
+def request(message, timeout=None):
+    """The reply to one request; with `timeout`, each step waits at most that many seconds."""
+    with connect(timeout) as s:
         s.sendall((json.dumps(message) + "\n").encode())
         data = b""
         while not data.endswith(b"\n"):

@@ -28,21 +28,14 @@ tavctl invoke get_history '{}' >/dev/null  # reports the snap
 # REQUEST may name another automation request than get_history.
 answers() {
   app_running || fail "the program ended after $1"
-  REQUEST=${2:-'{"op":"invoke","cmd":"get_history","args":{},"window":"main"}'} "$E2E_PYTHON" - <<'PY' \
-    || fail "${2:-get_history} not answered within 1 s after $1"
-import json, os, socket, sys, time
-s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-s.settimeout(1.0)
+  REQUEST=${2:-'{"op":"invoke","cmd":"get_history","args":{},"window":"main"}'} \
+    "$E2E_PYTHON" - "$E2E_LIB_DIR" <<'PY' || fail "${2:-get_history} not answered within 1 s after $1"
+import json, os, sys, time
+sys.path.insert(0, sys.argv[1])
+import tavctl
 start = time.monotonic()
-s.connect(os.path.join(os.environ["XDG_RUNTIME_DIR"], "tavimor-automation.sock"))
-s.sendall(os.environ["REQUEST"].encode() + b"\n")
-data = b""
-while not data.endswith(b"\n"):
-    chunk = s.recv(1 << 20)
-    if not chunk:
-        break
-    data += chunk
-sys.exit(0 if json.loads(data).get("ok") and time.monotonic() - start < 1.0 else 1)
+reply = tavctl.request(json.loads(os.environ["REQUEST"]), timeout=1.0)
+sys.exit(0 if reply.get("ok") and time.monotonic() - start < 1.0 else 1)
 PY
 }
 # A bridge call's rejection text (the call must be rejected).
