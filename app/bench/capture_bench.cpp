@@ -296,7 +296,7 @@ class BenchApp : public AppHandle {
   Status hide_window(std::string_view) override { return {}; }
   Status focus_window(std::string_view) override { return {}; }
   bool window_visible(std::string_view) override { return false; }
-  void set_backdrop(std::string_view, RgbaImage image) override { benchmark::DoNotOptimize(image.pixels.data()); }
+  void set_backdrop(std::string_view, const RgbaImage& image) override { benchmark::DoNotOptimize(image.pixels.data()); }
   Status emit(std::string_view, std::string payload) override {
     benchmark::DoNotOptimize(payload.data());
     return {};

@@ -6,9 +6,13 @@
 
 namespace tavimor {
 
-// Captures the first listed monitor and answers it as a PNG data URL. With
-// `keep`, the captured image is also moved there (else it goes back to the
-// screen for reuse); it is left empty when the capture fails.
-Result<FrozenCapture> capture_frozen(Screen& screen, RgbaImage* keep = nullptr);
+// Captures the first listed monitor.
+Result<RgbaImage> capture_first_monitor(Screen& screen);
+
+// The still as the selector is sent it: a PNG data URL with the image's size.
+Result<FrozenCapture> frozen_capture_of(const RgbaImage& image);
+
+// Both steps: the first monitor's still as a PNG data URL.
+Result<FrozenCapture> capture_frozen(Screen& screen);
 
 }  // namespace tavimor

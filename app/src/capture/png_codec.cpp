@@ -37,17 +37,14 @@ struct GrowBuffer {
   }
 };
 
-// Buffers that outlive one call: large fresh allocations are costly to touch.
+// The working buffers of one call. They are freed when it returns: a
+// full-screen image's buffers are tens of megabytes, and nothing of one
+// command is kept for the next.
 struct Scratch {
   std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
   GrowBuffer filtered;
   GrowBuffer deflated;
 };
-
-Scratch& scratch() {
-  thread_local Scratch s;
-  return s;
-}
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
@@ -92,11 +89,9 @@ Result<std::vector<uint8_t>> encode_png(const RgbaImage& image) {
   if (image.pixels.size() != size_t{image.width} * image.height * 4) {
     return err("PNG encoding failed: the pixel buffer does not match the image size");
   }
-  Scratch& s = scratch();
-  if (!s.compressor) {
-    s.compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!s.compressor) return err("PNG encoding failed: out of memory");
-  }
+  Scratch s;
+  s.compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+  if (!s.compressor) return err("PNG encoding failed: out of memory");
   const size_t filtered = filter_rows(image, s.filtered);
   const size_t bound = libdeflate_zlib_compress_bound(s.compressor.get(), filtered);
   uint8_t* deflated = s.deflated.reserve(bound);

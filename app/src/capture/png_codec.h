@@ -9,8 +9,7 @@
 namespace tavimor {
 
 // A complete PNG file (8-bit RGBA, the image's size) in memory. Tuned for
-// speed on screen content: "up" row filters and fast deflate. The working
-// buffers are kept per thread and reused by the next call.
+// speed on screen content: "up" row filters and fast deflate.
 Result<std::vector<uint8_t>> encode_png(const RgbaImage& image);
 
 }  // namespace tavimor

@@ -16,23 +16,26 @@ namespace {
 constexpr unsigned kHideWaitMs = 200;
 
 // Both starts: the still first, then the selector, then the event that tells
-// the selector which mode it runs in. The selector window also gets the still
-// as its backdrop, so it is on screen the moment the window is, while the page
-// decodes its own copy; in live mode the window has none.
+// the selector which mode it runs in. The selector window gets the still as
+// its backdrop and shows it from the moment it is mapped; only then is the
+// still encoded for the page, which lays its own decoded copy over the same
+// pixels. A still that cannot be encoded ends in live mode, backdrop dropped.
 Status start(AppHandle& app, std::string_view frozen_event, std::string_view live_event) {
-  Screen& screen = app.services().screen;
-  RgbaImage image;
-  auto still = capture_frozen(screen, &image);
-  if (!still) log_line("frozen capture failed, live fallback: " + still.error());
-  if (!app.has_window(kWindowOverlay)) {
-    screen.recycle(std::move(image));
-    return {};
-  }
-  app.set_backdrop(kWindowOverlay, std::move(image));
+  auto image = capture_first_monitor(app.services().screen);
+  if (!image) log_line("frozen capture failed, live fallback: " + image.error());
+  if (!app.has_window(kWindowOverlay)) return {};
+  app.set_backdrop(kWindowOverlay, image ? *image : RgbaImage{});
   if (auto shown = app.show_window(kWindowOverlay); !shown) return shown;
   if (auto focused = app.focus_window(kWindowOverlay); !focused) return focused;
-  if (still) return app.emit(frozen_event, serialize_frozen_capture(*still));
-  return app.emit(live_event, "null");
+  if (!image) return app.emit(live_event, "null");
+  auto still = frozen_capture_of(*image);
+  *image = {};  // the full-screen buffer is not kept past this point
+  if (!still) {
+    log_line("frozen capture failed, live fallback: " + still.error());
+    app.set_backdrop(kWindowOverlay, RgbaImage{});
+    return app.emit(live_event, "null");
+  }
+  return app.emit(frozen_event, serialize_frozen_capture(*still));
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ struct WindowEntry {
   bool decorated = true;
   bool always_on_top = false;
   bool skip_taskbar = false;
+  // The opacity of the black shade the page lays over a backdrop; the window
+  // paints it too when it first shows a backdrop, before the page is drawn.
+  double backdrop_shade = 0;
 };
 
 struct AppConfig {

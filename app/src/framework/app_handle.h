@@ -93,7 +93,7 @@ class AppHandle {
   // window, from its next showing until it is hidden; an empty image removes
   // it. The selector is on screen with its still this way at once, before
   // its page has decoded the still that it is sent.
-  virtual void set_backdrop(std::string_view label, RgbaImage image) = 0;
+  virtual void set_backdrop(std::string_view label, const RgbaImage& image) = 0;
 
   // Delivers an event with a JSON payload text to every page that listens.
   virtual Status emit(std::string_view event, std::string payload_json) = 0;

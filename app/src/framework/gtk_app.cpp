@@ -197,7 +197,11 @@ Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
   if (w->entry.fullscreen) place_over_first_monitor(w);
+  const bool was_visible = gtk_widget_get_visible(w->window);
   gtk_widget_show(w->window);
+  // The backdrop goes on screen with the map, not when the main loop next
+  // draws: whatever the caller does next (encoding the still) does not delay it.
+  if (!was_visible) w->backdrop.paint_now(gtk_widget_get_window(w->window), w->entry.backdrop_shade);
   if (!w->backdrop.empty() && !w->awaiting_paint) {
     w->awaiting_paint = true;
     w->paint_timeout = g_timeout_add(kPaintWaitMs, &GtkApp::on_paint_timeout, w);
@@ -232,7 +236,7 @@ Status GtkApp::hide_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
   gtk_widget_hide(w->window);
-  if (!w->backdrop.empty()) services().screen.recycle(w->backdrop.take());
+  w->backdrop.clear();
   painted(w);
   // The X server has handled the unmap once this returns, so a capture taken
   // next no longer contains the window.
@@ -240,12 +244,12 @@ Status GtkApp::hide_window(std::string_view label) {
   return {};
 }
 
-void GtkApp::set_backdrop(std::string_view label, RgbaImage image) {
+void GtkApp::set_backdrop(std::string_view label, const RgbaImage& image) {
   AppWindow* w = live(label);
   // Only a transparent window's page lets a backdrop show through.
   if (w == nullptr || !w->entry.transparent) return;
   if (image.pixels.empty() && w->backdrop.empty()) return;
-  w->backdrop.set(std::move(image));
+  w->backdrop.set(image);
   gtk_widget_queue_draw(w->window);
 }
 
@@ -398,7 +402,7 @@ void GtkApp::window_closed(AppWindow* w) {
   w->window = nullptr;
   w->view = nullptr;
   w->listening.clear();
-  (void)w->backdrop.take();
+  w->backdrop.clear();
   painted(w);
 }
 

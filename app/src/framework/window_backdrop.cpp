@@ -1,42 +1,49 @@
 #include "framework/window_backdrop.h"
 
-#include <utility>
-
-#include "platform/bgrx_pixels.h"
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 
 namespace tavimor {
 
-WindowBackdrop::~WindowBackdrop() {
-  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+WindowBackdrop::~WindowBackdrop() { clear(); }
+
+void WindowBackdrop::set(const RgbaImage& image) {
+  clear();
+  const size_t count = size_t{image.width} * image.height;
+  if (count == 0 || image.pixels.size() < count * 4) return;
+  // Cairo's ARGB32 is B, G, R, A in memory on this little-endian platform.
+  pixels_ = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
+  const uint8_t* in = image.pixels.data();
+  uint8_t* out = pixels_.get();
+  for (size_t i = 0; i < count * 4; i += 4) {
+    out[i] = in[i + 2];
+    out[i + 1] = in[i + 1];
+    out[i + 2] = in[i];
+    out[i + 3] = 0xff;
+  }
+  width_ = image.width;
+  height_ = image.height;
+  surface_ = cairo_image_surface_create_for_data(out, CAIRO_FORMAT_ARGB32, static_cast<int>(width_),
+                                                 static_cast<int>(height_), static_cast<int>(width_ * 4));
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) clear();
 }
 
-void WindowBackdrop::set(RgbaImage image) {
-  (void)take();
-  const size_t pixels = size_t{image.width} * image.height;
-  if (pixels == 0 || image.pixels.size() < pixels * 4) return;
-  image_ = std::move(image);
-  rgba_to_bgra_opaque(image_.pixels.data(), pixels);
-  surface_ = cairo_image_surface_create_for_data(image_.pixels.data(), CAIRO_FORMAT_ARGB32,
-                                                 static_cast<int>(image_.width), static_cast<int>(image_.height),
-                                                 static_cast<int>(image_.width * 4));
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) (void)take();
-}
-
-RgbaImage WindowBackdrop::take() {
+void WindowBackdrop::clear() {
   if (surface_ != nullptr) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
-  return std::exchange(image_, {});
+  pixels_.reset();
+  width_ = height_ = 0;
 }
 
 void WindowBackdrop::paint(cairo_t* cr, int width, int height) const {
   if (surface_ == nullptr || width <= 0 || height <= 0) return;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  if (static_cast<uint32_t>(width) != image_.width || static_cast<uint32_t>(height) != image_.height) {
+  if (static_cast<uint32_t>(width) != width_ || static_cast<uint32_t>(height) != height_) {
     // Stretched like the page stretches its still, aspect ratio not kept.
-    cairo_scale(cr, static_cast<double>(width) / image_.width, static_cast<double>(height) / image_.height);
+    cairo_scale(cr, static_cast<double>(width) / width_, static_cast<double>(height) / height_);
     cairo_set_source_surface(cr, surface_, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   } else {
@@ -44,6 +51,25 @@ void WindowBackdrop::paint(cairo_t* cr, int width, int height) const {
   }
   cairo_paint(cr);
   cairo_restore(cr);
+}
+
+void WindowBackdrop::paint_now(GdkWindow* window, double shade) const {
+  if (surface_ == nullptr || window == nullptr || !GDK_IS_X11_WINDOW(window)) return;
+  const int width = gdk_window_get_width(window);
+  const int height = gdk_window_get_height(window);
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  cairo_surface_t* target = cairo_xlib_surface_create(display, GDK_WINDOW_XID(window),
+                                                      GDK_VISUAL_XVISUAL(gdk_window_get_visual(window)), width, height);
+  cairo_t* cr = cairo_create(target);
+  paint(cr, width, height);
+  if (shade > 0) {
+    cairo_set_source_rgba(cr, 0, 0, 0, shade);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  XFlush(display);
 }
 
 }  // namespace tavimor

@@ -4,6 +4,9 @@
 // and lies under whatever it does draw.
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/image.h"
 
 namespace tavimor {
@@ -15,16 +18,24 @@ class WindowBackdrop {
   WindowBackdrop(const WindowBackdrop&) = delete;
   WindowBackdrop& operator=(const WindowBackdrop&) = delete;
 
-  // Takes an opaque image; an empty one leaves no backdrop.
-  void set(RgbaImage image);
-  // Removes the backdrop and hands its memory back.
-  RgbaImage take();
+  // Copies an opaque image; an empty one leaves no backdrop.
+  void set(const RgbaImage& image);
+  // Removes the backdrop and frees its memory.
+  void clear();
   bool empty() const { return surface_ == nullptr; }
   // Paints the picture stretched over `width` x `height`; nothing when empty.
   void paint(cairo_t* cr, int width, int height) const;
+  // Paints the picture and a black shade of opacity `shade` straight onto a
+  // window that has just been mapped, ahead of its first regular frame, so the
+  // picture is on screen before the program goes on with other work. A window
+  // manager that maps the window later drops this paint; the regular frame
+  // follows anyway.
+  void paint_now(GdkWindow* window, double shade) const;
 
  private:
-  RgbaImage image_;  // pixels in cairo's byte order once set
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  std::unique_ptr<uint8_t[]> pixels_;  // in cairo's byte order
   cairo_surface_t* surface_ = nullptr;
 };
 

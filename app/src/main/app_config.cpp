@@ -29,6 +29,7 @@ AppConfig make_config() {
   overlay.decorated = false;
   overlay.always_on_top = true;
   overlay.skip_taskbar = true;
+  overlay.backdrop_shade = 0.35;  // the selector page's shade
 
   WindowEntry editor;
   editor.label = std::string(kWindowEditor);

@@ -92,6 +92,16 @@ TEST(StartSelection, FollowsTheLiveFallbackAndTheWindowFailures) {
       {"gif, capture fails", [](FakeApp& a) { a.screen.capture_error = "shm refused"; }, true, std::nullopt,
        {"monitors", "capture", "backdrop overlay none", "show overlay", "focus overlay", "emit tavimor:gif-live"},
        "shm refused", "null"},
+      {"encoding fails after the window shows: live, backdrop dropped",
+       [](FakeApp& a) {
+         a.screen.on_capture = [](const Monitor& m, int) -> Result<RgbaImage> {
+           return RgbaImage{m.width, m.height, std::vector<uint8_t>(4)};
+         };
+       },
+       false, std::nullopt,
+       {"monitors", "capture", "backdrop overlay 64x48", "show overlay", "focus overlay", "backdrop overlay none",
+        "emit tavimor:start"},
+       "PNG encoding failed: the pixel buffer does not match the image size", "null"},
       {"gif, frozen", [](FakeApp&) {}, true, std::nullopt,
        {"monitors", "capture", "backdrop overlay 64x48", "show overlay", "focus overlay", "emit tavimor:gif-start"},
        std::nullopt, std::nullopt},

@@ -94,7 +94,7 @@ class FakeApp : public AppHandle {
   Status hide_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   bool window_visible(std::string_view label) override;
-  void set_backdrop(std::string_view label, RgbaImage image) override;
+  void set_backdrop(std::string_view label, const RgbaImage& image) override;
   Status emit(std::string_view event, std::string payload_json) override;
   HotkeyService& hotkeys() override { return hotkey_service; }
   AutostartService& autostart() override { return autostart_service; }

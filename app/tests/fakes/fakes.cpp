@@ -80,14 +80,14 @@ Status FakeApp::hide_window(std::string_view label) {
   return {};
 }
 
-void FakeApp::set_backdrop(std::string_view label, RgbaImage image) {
+void FakeApp::set_backdrop(std::string_view label, const RgbaImage& image) {
   const bool none = image.pixels.empty();
   calls.push_back("backdrop " + std::string(label) + " " +
                   (none ? std::string("none") : std::to_string(image.width) + "x" + std::to_string(image.height)));
   if (none) {
     backdrops.erase(std::string(label));
   } else {
-    backdrops[std::string(label)] = std::move(image);
+    backdrops[std::string(label)] = image;
   }
 }
 
