@@ -35,17 +35,11 @@ function setTip(text, background) {
   if (background !== undefined) tip.style.background = background;
 }
 
-// The selection ends: the still and the magnifier are taken off the page
-// before the back end hides the window, so the page's last picture, which the
-// window shows first when it appears again, holds no outdated still. Their
-// sources are dropped too: an image given a new source keeps showing the old
-// picture until the new one has decoded, and the decoded still is large. The
-// back end paints each new still beneath the page itself. The page draws its
-// next frame only once the one before is on screen, so the second frame
-// callback means that the picture without the still is shown. A page that is
-// not drawn at all gets no frame callbacks; it waits LEAVE_WAIT_MS instead.
-const LEAVE_FRAMES = 2;
-const LEAVE_WAIT_MS = 500;
+// The selection ends: the still and the magnifier are taken off the page,
+// and their sources dropped: an image given a new source keeps showing the
+// old picture until the new one has decoded, and a decoded still is large.
+// When the window shows again, the back end keeps the page out of sight until
+// it has drawn anew, so no frame with the old still can reappear.
 let stillId = 0; // the still being shown; a newer event makes older decodes moot
 function dropStill() {
   stillId += 1;
@@ -56,23 +50,15 @@ function dropStill() {
   magimg.removeAttribute('src');
 }
 
+// Drops the still, then lets the input event that ended the selection finish
+// (one task later) before the back end is asked to hide the window: a window
+// hidden while its page still handles a key loses the next key press.
 function leaveStill() {
-  const shown = frozen.style.display !== 'none' || mag.style.display !== 'none';
   dropStill();
-  if (!shown) return Promise.resolve();
   return new Promise((resolve) => {
-    const timer = setTimeout(resolve, LEAVE_WAIT_MS);
-    let frames = 0;
-    const frame = () => {
-      frames += 1;
-      if (frames < LEAVE_FRAMES) {
-        requestAnimationFrame(frame);
-        return;
-      }
-      clearTimeout(timer);
-      resolve();
-    };
-    requestAnimationFrame(frame);
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
   });
 }
 

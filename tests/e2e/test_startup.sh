@@ -12,8 +12,10 @@ main=$(wait_for_window "Tavimor")
 wait_mapped "$main" || fail "main window not mapped"
 overlay=$(wait_for_window "Tavimor Selector")
 editor=$(wait_for_window "Tavimor Editor")
-window_mapped "$overlay" && fail "selector window is mapped at start"
-window_mapped "$editor" && fail "editor window is mapped at start"
+# Each hidden window may be mapped for a moment at start, with no visible area
+# and out of the window manager's hands, while its page draws its first frame.
+wait_unmapped "$overlay" 10 || fail "selector window is mapped at start"
+wait_unmapped "$editor" 10 || fail "editor window is mapped at start"
 
 # The window table: sizes, icon, the selector's frameless
 # transparent full-screen window.

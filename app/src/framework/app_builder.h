@@ -36,6 +36,8 @@ struct WindowEntry {
   // The opacity of the black shade the page lays over a backdrop; the window
   // paints it too when it first shows a backdrop, before the page is drawn.
   double backdrop_shade = 0;
+  // The page's background colour (CSS), painted before the page first draws.
+  std::string background;
 };
 
 struct AppConfig {

@@ -13,6 +13,42 @@ namespace tavimor {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Reports to the window when the page has drawn twice since it became visible:
+// the page draws a frame only once the one before is on screen, so by then a
+// frame of the page as it is now is on screen too.
+constexpr const char* kFrameHandler = "tavimorFrame";
+constexpr const char* kFrameScript = R"JS((() => {
+  const port = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavimorFrame;
+  if (!port) return;
+  const report = () => {
+    if (document.visibilityState !== 'visible') return;
+    requestAnimationFrame(() => requestAnimationFrame(() => port.postMessage(0)));
+  };
+  document.addEventListener('visibilitychange', report);
+  report();
+})();)JS";
+
+void watch_page_frames(WebKitUserContentManager* content) {
+  const gchar* allow[] = {"tavimor://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(kFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler(content, kFrameHandler);
+}
+
+// The page's own background, shown before its first frame (no white flash).
+GdkRGBA page_background(const WindowEntry& entry) {
+  GdkRGBA c{0, 0, 0, 0};
+  if (entry.transparent || entry.background.empty()) return c;
+  if (!gdk_rgba_parse(&c, entry.background.c_str())) c = GdkRGBA{1, 1, 1, 1};
+  return c;
+}
+
+}  // namespace
+
 GtkApp::GtkApp(const AppBuilder& builder, const AppConfig& config) : builder_(builder), config_(config) {}
 
 GtkApp::~GtkApp() {
@@ -44,7 +80,17 @@ Status GtkApp::build() {
   // pages never load otherwise.
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folders.web_data.c_str(), "base-cache-directory", folders.web_cache.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
+  // The web process lets go of its caches (decoded pictures, script heap) as
+  // its memory grows, well before the system would feel it: the pages show a
+  // few full-screen stills and animations, each tens of megabytes decoded.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMib);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.25);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 2.0);
+  context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                             "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(context_, *this);
@@ -112,16 +158,30 @@ Status GtkApp::create_windows() {
     if (first_view == nullptr) first_view = view;
     w->window = win;
     w->view = view;
-    if (entry.transparent) {
-      const GdkRGBA clear{0, 0, 0, 0};
-      webkit_web_view_set_background_color(view, &clear);
+    if (entry.transparent || !entry.background.empty()) {
+      const GdkRGBA background = page_background(entry);
+      webkit_web_view_set_background_color(view, &background);
     }
+    watch_page_frames(content);
+    g_signal_connect(content, (std::string("script-message-received::") + kFrameHandler).c_str(),
+                     G_CALLBACK(&GtkApp::on_page_frame), w);
+    g_signal_connect(view, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), w);
     attach_page_bridge(content, *w);
     attach_view_rules(view, *w);
     gtk_container_add(GTK_CONTAINER(win), view_widget);
     gtk_widget_show(view_widget);
 
     if (entry.transparent) g_signal_connect(win, "draw", G_CALLBACK(&GtkApp::on_draw), w);
+    if (!entry.transparent && !entry.background.empty()) {
+      // The window too, for the moment before the view has drawn anything.
+      const std::string css = "window { background-color: " + entry.background + "; }";
+      GtkCssProvider* provider = gtk_css_provider_new();
+      if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr)) {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(win), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      }
+      g_object_unref(provider);
+    }
     g_signal_connect(win, "delete-event", G_CALLBACK(&GtkApp::on_delete), w);
     g_signal_connect(win, "destroy", G_CALLBACK(&GtkApp::on_destroy), w);
 
@@ -197,7 +257,10 @@ Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
   if (w->entry.fullscreen) place_over_first_monitor(w);
+  // A window still warming up is taken down first: it comes back managed.
+  end_warmup(w);
   const bool was_visible = gtk_widget_get_visible(w->window);
+  if (!was_visible && !w->backdrop.empty()) hide_view_until_drawn(w);
   gtk_widget_show(w->window);
   // The backdrop goes on screen with the map, not when the main loop next
   // draws: whatever the caller does next (encoding the still) does not delay it.
@@ -235,6 +298,7 @@ void GtkApp::place_over_first_monitor(AppWindow* w) {
 Status GtkApp::hide_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
+  end_warmup(w);
   gtk_widget_hide(w->window);
   w->backdrop.clear();
   painted(w);
@@ -262,7 +326,7 @@ Status GtkApp::focus_window(std::string_view label) {
 
 bool GtkApp::window_visible(std::string_view label) {
   AppWindow* w = live(label);
-  return w != nullptr && gtk_widget_get_visible(w->window);
+  return w != nullptr && gtk_widget_get_visible(w->window) && !w->warming;
 }
 
 Status GtkApp::emit(std::string_view event, std::string payload_json) {
@@ -388,7 +452,16 @@ gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  w->backdrop.paint(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  w->backdrop.paint(cr, width, height);
+  if (!w->page_drawn && !w->backdrop.empty() && w->entry.backdrop_shade > 0) {
+    // The view is out of sight: its shade is painted here in its place.
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, w->entry.backdrop_shade);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
   w->app->painted(w);
   return FALSE;  // the page is drawn over it
 }
@@ -403,7 +476,93 @@ void GtkApp::window_closed(AppWindow* w) {
   w->view = nullptr;
   w->listening.clear();
   w->backdrop.clear();
+  w->warming = false;
+  if (w->page_timeout != 0) {
+    g_source_remove(w->page_timeout);
+    w->page_timeout = 0;
+  }
   painted(w);
+}
+
+// ---- views out of sight until their page has drawn, and the warm-up ----
+
+void GtkApp::hide_view_until_drawn(AppWindow* w) {
+  w->page_drawn = false;
+  if (w->view != nullptr) gtk_widget_set_opacity(GTK_WIDGET(w->view), 0.0);
+  if (w->page_timeout != 0) g_source_remove(w->page_timeout);
+  w->page_timeout = g_timeout_add(kPageDrawWaitMs, &GtkApp::on_page_timeout, w);
+}
+
+void GtkApp::page_drawn(AppWindow* w) {
+  if (w->page_timeout != 0) {
+    g_source_remove(w->page_timeout);
+    w->page_timeout = 0;
+  }
+  if (!w->page_drawn) {
+    w->page_drawn = true;
+    if (w->view != nullptr) gtk_widget_set_opacity(GTK_WIDGET(w->view), 1.0);
+    if (w->window != nullptr) gtk_widget_queue_draw(w->window);
+  }
+  end_warmup(w);
+}
+
+void GtkApp::on_page_frame(WebKitUserContentManager*, gpointer, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  if (w->window != nullptr) w->app->page_drawn(w);
+}
+
+gboolean GtkApp::on_page_timeout(gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  w->page_timeout = 0;
+  if (w->window != nullptr) w->app->page_drawn(w);
+  return G_SOURCE_REMOVE;
+}
+
+void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  if (event == WEBKIT_LOAD_FINISHED && w->window != nullptr && !w->warmed && !w->warming &&
+      !gtk_widget_get_visible(w->window)) {
+    w->app->start_warmup(w);
+  }
+}
+
+// A window that starts hidden is mapped once as soon as its page has loaded,
+// shaped to nothing (no pixel shown, no input taken), out of the window
+// manager's hands (no frame, no taskbar entry, no focus), until its page has
+// drawn. Its view then keeps that first frame, and
+// the web process has built what drawing it needs: the user's first showing
+// costs what any later one does.
+void GtkApp::start_warmup(AppWindow* w) {
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (gdk == nullptr) return;
+  cairo_region_t* nothing = cairo_region_create();
+  gdk_window_shape_combine_region(gdk, nothing, 0, 0);
+  gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
+  cairo_region_destroy(nothing);
+  gdk_window_set_override_redirect(gdk, TRUE);
+  GtkWindow* gw = GTK_WINDOW(w->window);
+  gtk_window_set_accept_focus(gw, FALSE);
+  gtk_window_set_focus_on_map(gw, FALSE);
+  w->warming = true;
+  w->page_drawn = false;
+  if (w->page_timeout != 0) g_source_remove(w->page_timeout);
+  w->page_timeout = g_timeout_add(kPageDrawWaitMs, &GtkApp::on_page_timeout, w);
+  gtk_widget_show(w->window);
+}
+
+void GtkApp::end_warmup(AppWindow* w) {
+  if (!w->warming) return;
+  w->warming = false;
+  w->warmed = true;
+  gtk_widget_hide(w->window);
+  GtkWindow* gw = GTK_WINDOW(w->window);
+  gtk_window_set_accept_focus(gw, TRUE);
+  gtk_window_set_focus_on_map(gw, TRUE);
+  if (GdkWindow* gdk = gtk_widget_get_window(w->window); gdk != nullptr) {
+    gdk_window_set_override_redirect(gdk, FALSE);
+    gdk_window_shape_combine_region(gdk, nullptr, 0, 0);
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  }
 }
 
 }  // namespace tavimor

@@ -36,6 +36,15 @@ struct AppWindow {
   WindowBackdrop backdrop;
   bool awaiting_paint = false;  // shown over a backdrop, not painted yet
   guint paint_timeout = 0;
+  // The page has drawn since its window was last shown. Until then a window
+  // with a backdrop keeps its view out of sight (it could show the page's
+  // frame from an earlier showing) and paints the page's shade itself.
+  bool page_drawn = false;
+  guint page_timeout = 0;
+  // Shown once at start, with no visible area and no input, so that the
+  // view's first frame is made before the user first opens the window.
+  bool warming = false;
+  bool warmed = false;
 };
 
 class GtkApp final : public AppHandle {
@@ -103,6 +112,13 @@ class GtkApp final : public AppHandle {
   static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
   static gboolean on_send_queued(gpointer data);
   static gboolean on_paint_timeout(gpointer data);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
+  static gboolean on_page_timeout(gpointer data);
+  void start_warmup(AppWindow* w);
+  void end_warmup(AppWindow* w);
+  void hide_view_until_drawn(AppWindow* w);
+  void page_drawn(AppWindow* w);
   bool awaiting_paint() const;
   void painted(AppWindow* w);
   void send_queued();
@@ -112,6 +128,9 @@ class GtkApp final : public AppHandle {
     std::string payload;
   };
   static constexpr guint kPaintWaitMs = 100;
+  static constexpr guint kWebMemoryLimitMib = 512;
+  // How long a view stays out of sight at most when its page does not draw.
+  static constexpr guint kPageDrawWaitMs = 3000;
   std::deque<QueuedEvent> queued_;
 
   const AppBuilder& builder_;

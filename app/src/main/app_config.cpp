@@ -16,6 +16,7 @@ AppConfig make_config() {
   main.title = "Tavimor";
   main.width = 880;
   main.height = 620;
+  main.background = "#14161a";  // the main page's body
 
   WindowEntry overlay;
   overlay.label = std::string(kWindowOverlay);
@@ -39,6 +40,7 @@ AppConfig make_config() {
   editor.height = 720;
   editor.min_size = std::pair{640, 480};
   editor.visible = false;
+  editor.background = "#10131a";  // the editor page's body
 
   c.windows = {main, overlay, editor};
   return c;
