@@ -260,7 +260,9 @@ Status GtkApp::show_window(std::string_view label) {
   // A window still warming up is taken down first: it comes back managed.
   end_warmup(w);
   const bool was_visible = gtk_widget_get_visible(w->window);
-  if (!was_visible && !w->backdrop.empty()) hide_view_until_drawn(w);
+  // The view's picture may be from an earlier showing, the still of that one
+  // included, in live mode as well.
+  if (!was_visible && w->entry.transparent) hide_view_until_drawn(w);
   gtk_widget_show(w->window);
   // The backdrop goes on screen with the map, not when the main loop next
   // draws: whatever the caller does next (encoding the still) does not delay it.
