@@ -256,14 +256,17 @@ bool GtkApp::has_window(std::string_view label) { return live(label) != nullptr;
 Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
-  if (w->entry.fullscreen) place_over_first_monitor(w);
   // A window still warming up is taken down first: it comes back managed.
   end_warmup(w);
+  if (w->entry.fullscreen) place_over_first_monitor(w);
   const bool was_visible = gtk_widget_get_visible(w->window);
   // The view's picture may be from an earlier showing, the still of that one
   // included, in live mode as well.
   if (!was_visible && w->entry.transparent) hide_view_until_drawn(w);
   gtk_widget_show(w->window);
+  // Once mapped, placed again: a window that was mapped before keeps the
+  // place it had then, whatever it was asked while hidden.
+  if (w->entry.fullscreen && !was_visible) place_over_first_monitor(w);
   // The backdrop goes on screen with the map, not when the main loop next
   // draws: whatever the caller does next (encoding the still) does not delay it.
   if (!was_visible) w->backdrop.paint_now(gtk_widget_get_window(w->window), w->entry.backdrop_shade);
