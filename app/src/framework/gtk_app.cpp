@@ -525,7 +525,7 @@ gboolean GtkApp::on_page_timeout(gpointer data) {
 
 void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  if (event == WEBKIT_LOAD_FINISHED && w->window != nullptr && !w->warmed && !w->warming &&
+  if (event == WEBKIT_LOAD_FINISHED && w->entry.warm_up && w->window != nullptr && !w->warmed && !w->warming &&
       !gtk_widget_get_visible(w->window)) {
     w->app->start_warmup(w);
   }
