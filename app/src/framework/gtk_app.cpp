@@ -268,7 +268,8 @@ Status GtkApp::show_window(std::string_view label) {
   // place it had then, whatever it was asked while hidden.
   if (w->entry.fullscreen && !was_visible) place_over_first_monitor(w);
   // The backdrop goes on screen with the map, not when the main loop next
-  // draws: whatever the caller does next (encoding the still) does not delay it.
+  // draws: whatever the caller does next (encoding the still) does not delay
+  // it. Both reach the display server with the next flush (focus_window's).
   if (!was_visible) w->backdrop.paint_now(gtk_widget_get_window(w->window), w->entry.backdrop_shade);
   if (!w->backdrop.empty() && !w->awaiting_paint) {
     w->awaiting_paint = true;
@@ -326,6 +327,10 @@ Status GtkApp::focus_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
   gtk_window_present_with_time(GTK_WINDOW(w->window), gtk_get_current_event_time());
+  // Sent now, with the map and the backdrop of a window just shown: whatever
+  // the caller does next (encoding a still) must not leave the window on
+  // screen without the keyboard, where a key pressed at once would be lost.
+  gdk_display_flush(gtk_widget_get_display(w->window));
   return {};
 }
 

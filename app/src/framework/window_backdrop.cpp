@@ -69,7 +69,6 @@ void WindowBackdrop::paint_now(GdkWindow* window, double shade) const {
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
-  XFlush(display);
 }
 
 }  // namespace tavimor

@@ -27,7 +27,8 @@ class WindowBackdrop {
   void paint(cairo_t* cr, int width, int height) const;
   // Paints the picture and a black shade of opacity `shade` straight onto a
   // window that has just been mapped, ahead of its first regular frame, so the
-  // picture is on screen before the program goes on with other work. A window
+  // picture is on screen before the program goes on with other work (sent with
+  // the display connection's next flush). A window
   // manager that maps the window later drops this paint; the regular frame
   // follows anyway.
   void paint_now(GdkWindow* window, double shade) const;
