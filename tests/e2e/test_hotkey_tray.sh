@@ -56,6 +56,10 @@ hotkey_answered() {
   dunstctl close-all
   dunstctl history | grep -qF '"Tavimor hotkey"'
 }
+# The selector's page has loaded first: the Escape below follows the first
+# sight of the selector at once, and a key that arrives before the page's
+# script runs reaches nobody.
+wait_for_page overlay
 xdotool key ctrl+shift+s
 retry 10 hotkey_answered || fail "the hotkey press did not reach the program"
 overlay=$(find_windows "Tavimor Selector" | head -n1)
