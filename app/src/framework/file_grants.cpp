@@ -60,6 +60,24 @@ bool SnapGrants::contains(const fs::path& path) const {
   return paths_.count(resolved(path).string()) > 0;
 }
 
+namespace {
+
+void add_reported(SnapGrants& snaps, std::string_view json_text) {
+  const auto value = nlohmann::json::parse(json_text, nullptr, false);
+  if (value.is_discarded()) return;
+  for (const auto& p : reported_paths(value)) snaps.add(p);
+}
+
+}  // namespace
+
+void SnapGrants::add_reported_by_command(std::string_view command, std::string_view reply_json) {
+  if (command_reports_snaps(command)) add_reported(*this, reply_json);
+}
+
+void SnapGrants::add_reported_by_event(std::string_view event, std::string_view payload_json) {
+  if (event_reports_snaps(event)) add_reported(*this, payload_json);
+}
+
 bool file_access_allowed(const FileScope& scope, const SnapGrants& snaps, const fs::path& path) {
   if (!path.is_absolute() || has_nul(path)) return false;
   if (snaps.contains(path)) return true;

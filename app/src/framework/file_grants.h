@@ -35,6 +35,14 @@ class SnapGrants {
   void add(std::string_view path_text);
   bool contains(const std::filesystem::path& path) const;
 
+  // The paths that a command's reply reports, for the commands that report
+  // snaps (command_reports_snaps); any other reply grants nothing.
+  void add_reported_by_command(std::string_view command, std::string_view reply_json);
+  // The paths that one of the program's own events reports, for the events
+  // that report snaps (event_reports_snaps). Events that pages send to each
+  // other never come here: a page could name any file in one.
+  void add_reported_by_event(std::string_view event, std::string_view payload_json);
+
  private:
   std::set<std::string> paths_;  // each reported path, as given and resolved
 };

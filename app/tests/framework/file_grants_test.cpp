@@ -119,5 +119,20 @@ TEST(ReportedPaths, OnlyRepliesAndEventsThatCarrySnaps) {
   for (const char* name : {"tavimor:frozen", "tavimor:start", "custom"}) EXPECT_FALSE(event_reports_snaps(name));
 }
 
+TEST(ReportedPaths, GrantedFromTheRepliesAndEventsThatCarrySnaps) {
+  SnapGrants snaps;
+  snaps.add_reported_by_command("get_history", R"([{"path":"/p/a.png"},{"path":"/p/b.gif"}])");
+  snaps.add_reported_by_command("finish_selection", R"({"path":"/p/c.png","width":4})");
+  snaps.add_reported_by_event("tavimor:new-snap", R"({"path":"/p/d.png"})");
+  for (const char* p : {"/p/a.png", "/p/b.gif", "/p/c.png", "/p/d.png"}) EXPECT_TRUE(snaps.contains(p)) << p;
+
+  // Names that carry no snaps, and texts that are no JSON, grant nothing.
+  snaps.add_reported_by_command("get_snaps_dir", R"({"path":"/etc/passwd"})");
+  snaps.add_reported_by_event("custom", R"({"path":"/etc/shadow"})");
+  snaps.add_reported_by_event("tavimor:frozen", R"({"path":"/etc/hosts"})");
+  snaps.add_reported_by_command("get_history", R"([{"path":"/etc/group"})");
+  for (const char* p : {"/etc/passwd", "/etc/shadow", "/etc/hosts", "/etc/group"}) EXPECT_FALSE(snaps.contains(p)) << p;
+}
+
 }  // namespace
 }  // namespace tavimor
