@@ -70,6 +70,8 @@ class GtkApp final : public AppHandle {
   Status focus_window(std::string_view label) override;
   bool window_visible(std::string_view label) override;
   void set_backdrop(std::string_view label, const RgbaImage& image) override;
+  // The program's own event: the snap files it reports become readable to
+  // the pages (SnapGrants::add_reported_by_event), then it is sent.
   Status emit(std::string_view event, std::string payload_json) override;
   HotkeyService& hotkeys() override { return *hotkeys_; }
   AutostartService& autostart() override { return *autostart_; }
@@ -95,23 +97,24 @@ class GtkApp final : public AppHandle {
   AppWindow* find(std::string_view label);
   // A page command from the bridge or the automation socket.
   Result<std::string> run_command(std::string_view name, const nlohmann::json& args);
-  // Delivers an event to every page listening for it (and to automation).
-  // Events wait (in order) while a window just shown over a backdrop has not
-  // been painted, at most kPaintWaitMs.
-  void deliver(std::string_view event, std::string payload_json);
+  // An event that a page sent to the pages: sent as it is, granting nothing,
+  // since a page could name any file in it.
+  void relay_page_event(std::string_view event, std::string payload_json);
   GtkWindow* toplevel_of(WebKitWebView* view);
   // Automation: called for every event sent to the pages.
   std::function<void(std::string_view event, const std::string& payload)> on_event_sent;
 
  private:
+  // The window table (app_windows.cpp).
   AppWindow* live(std::string_view label);
   void place_over_first_monitor(AppWindow* w);
   void window_closed(AppWindow* w);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void on_destroy(GtkWidget* widget, gpointer data);
   static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
-  static gboolean on_send_queued(gpointer data);
-  static gboolean on_paint_timeout(gpointer data);
+
+  // Views out of sight until their page has drawn, and the warm-up (window_warmup.cpp).
+  void watch_page_drawing(AppWindow* w, WebKitUserContentManager* content);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
   static gboolean on_page_timeout(gpointer data);
@@ -119,6 +122,13 @@ class GtkApp final : public AppHandle {
   void end_warmup(AppWindow* w);
   void hide_view_until_drawn(AppWindow* w);
   void page_drawn(AppWindow* w);
+
+  // Events to the pages (page_events.cpp): sent to every page listening for
+  // them and to automation, in order; they wait while a window just shown
+  // over a backdrop has not been painted, at most kPaintWaitMs.
+  void queue_event(std::string_view event, std::string payload_json);
+  static gboolean on_send_queued(gpointer data);
+  static gboolean on_paint_timeout(gpointer data);
   bool awaiting_paint() const;
   void painted(AppWindow* w);
   void send_queued();

@@ -282,7 +282,7 @@ struct Handler {
     reply->value("null");
   }
   void operator()(const bridge::PageEvent& r) const {
-    app.deliver(r.event, r.payload_json);
+    app.relay_page_event(r.event, r.payload_json);
     reply->value("null");
   }
   void operator()(const bridge::FileDialog& r) const { file_dialog(app, w, r, reply); }
