@@ -31,7 +31,6 @@ AppConfig make_config() {
   overlay.always_on_top = true;
   overlay.skip_taskbar = true;
   overlay.backdrop_shade = 0.35;  // the selector page's shade
-  overlay.warm_up = true;
 
   WindowEntry editor;
   editor.label = std::string(kWindowEditor);
@@ -42,7 +41,6 @@ AppConfig make_config() {
   editor.min_size = std::pair{640, 480};
   editor.visible = false;
   editor.background = "#10131a";  // the editor page's body
-  editor.warm_up = true;
 
   c.windows = {main, overlay, editor};
   return c;
