@@ -47,7 +47,7 @@
 #   differing A B                 how many pixels of two pictures differ
 #   find_windows TITLE            ids of the windows whose title is exactly TITLE, one a line
 #   wait_for_window TITLE [SECS=20]   waits for a window titled TITLE and prints its id
-#   window_mapped ID              true when the window is viewable (mapped) and not shaped to nothing
+#   window_mapped ID              true when the window is viewable (mapped)
 #   wait_mapped ID [SECS=10], wait_unmapped ID [SECS=10]
 #   question_box MAIN_ID          prints the id of a native question box a page opened (a mapped
 #                                 window titled "Tavimor" other than the main window); false if none
@@ -335,13 +335,7 @@ wait_for_window() {
   fail "no window titled '$title'"
 }
 
-# A window shaped to nothing (mapped out of sight, e.g. to prepare its first
-# showing) shows nothing and counts as not shown.
-window_mapped() {
-  local info
-  info=$(xwininfo -shape -id "$1" 2>/dev/null) || return 1
-  grep -q 'Map State: IsViewable' <<<"$info" && ! grep -q 'Window shape extents: *0x0+' <<<"$info"
-}
+window_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 _e2e_unmapped() { ! window_mapped "$1"; }
 wait_mapped() { retry "${2:-10}" window_mapped "$1"; }
 wait_unmapped() { retry "${2:-10}" _e2e_unmapped "$1"; }

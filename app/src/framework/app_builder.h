@@ -38,9 +38,6 @@ struct WindowEntry {
   double backdrop_shade = 0;
   // The page's background colour (CSS), painted before the page first draws.
   std::string background;
-  // Mapped once out of sight at start, so that its first showing is as quick
-  // as a later one (for windows that start hidden and must appear at once).
-  bool warm_up = false;
 };
 
 struct AppConfig {

@@ -132,8 +132,6 @@ bool GtkApp::has_window(std::string_view label) { return live(label) != nullptr;
 Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
-  // A window still warming up is taken down first: it comes back managed.
-  end_warmup(w);
   if (w->entry.fullscreen) place_over_first_monitor(w);
   const bool was_visible = gtk_widget_get_visible(w->window);
   // The view's picture may be from an earlier showing, the still of that one
@@ -180,7 +178,6 @@ void GtkApp::place_over_first_monitor(AppWindow* w) {
 Status GtkApp::hide_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
-  end_warmup(w);
   gtk_widget_hide(w->window);
   w->backdrop.clear();
   painted(w);
@@ -212,7 +209,7 @@ Status GtkApp::focus_window(std::string_view label) {
 
 bool GtkApp::window_visible(std::string_view label) {
   AppWindow* w = live(label);
-  return w != nullptr && gtk_widget_get_visible(w->window) && !w->warming;
+  return w != nullptr && gtk_widget_get_visible(w->window);
 }
 
 GtkWindow* GtkApp::toplevel_of(WebKitWebView* view) {
@@ -261,7 +258,6 @@ void GtkApp::window_closed(AppWindow* w) {
   w->view = nullptr;
   w->listening.clear();
   w->backdrop.clear();
-  w->warming = false;
   if (w->page_timeout != 0) {
     g_source_remove(w->page_timeout);
     w->page_timeout = 0;

@@ -41,10 +41,6 @@ struct AppWindow {
   // frame from an earlier showing) and paints the page's shade itself.
   bool page_drawn = false;
   guint page_timeout = 0;
-  // Shown once at start, with no visible area and no input, so that the
-  // view's first frame is made before the user first opens the window.
-  bool warming = false;
-  bool warmed = false;
 };
 
 class GtkApp final : public AppHandle {
@@ -113,13 +109,10 @@ class GtkApp final : public AppHandle {
   static void on_destroy(GtkWidget* widget, gpointer data);
   static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
 
-  // Views out of sight until their page has drawn, and the warm-up (window_warmup.cpp).
+  // Views out of sight until their page has drawn (view_until_drawn.cpp).
   void watch_page_drawing(AppWindow* w, WebKitUserContentManager* content);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
   static gboolean on_page_timeout(gpointer data);
-  void start_warmup(AppWindow* w);
-  void end_warmup(AppWindow* w);
   void hide_view_until_drawn(AppWindow* w);
   void page_drawn(AppWindow* w);
 

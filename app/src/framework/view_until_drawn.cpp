@@ -1,5 +1,4 @@
-// Views kept out of sight after a showing until their page has drawn, and
-// the warm-up: hidden windows drawn once, unseen, soon after the start.
+// Views kept out of sight after a showing until their page has drawn.
 #include <string>
 
 #include "framework/gtk_app.h"
@@ -34,7 +33,6 @@ void GtkApp::watch_page_drawing(AppWindow* w, WebKitUserContentManager* content)
   webkit_user_content_manager_register_script_message_handler(content, kFrameHandler);
   g_signal_connect(content, (std::string("script-message-received::") + kFrameHandler).c_str(),
                    G_CALLBACK(&GtkApp::on_page_frame), w);
-  g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), w);
 }
 
 void GtkApp::hide_view_until_drawn(AppWindow* w) {
@@ -54,7 +52,6 @@ void GtkApp::page_drawn(AppWindow* w) {
     if (w->view != nullptr) gtk_widget_set_opacity(GTK_WIDGET(w->view), 1.0);
     if (w->window != nullptr) gtk_widget_queue_draw(w->window);
   }
-  end_warmup(w);
 }
 
 void GtkApp::on_page_frame(WebKitUserContentManager*, gpointer, gpointer data) {
@@ -67,53 +64,6 @@ gboolean GtkApp::on_page_timeout(gpointer data) {
   w->page_timeout = 0;
   if (w->window != nullptr) w->app->page_drawn(w);
   return G_SOURCE_REMOVE;
-}
-
-void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  if (event == WEBKIT_LOAD_FINISHED && w->entry.warm_up && w->window != nullptr && !w->warmed && !w->warming &&
-      !gtk_widget_get_visible(w->window)) {
-    w->app->start_warmup(w);
-  }
-}
-
-// A window that starts hidden is mapped once as soon as its page has loaded,
-// shaped to nothing (no pixel shown, no input taken), out of the window
-// manager's hands (no frame, no taskbar entry, no focus), until its page has
-// drawn. Its view then keeps that first frame, and
-// the web process has built what drawing it needs: the user's first showing
-// costs what any later one does.
-void GtkApp::start_warmup(AppWindow* w) {
-  GdkWindow* gdk = gtk_widget_get_window(w->window);
-  if (gdk == nullptr) return;
-  cairo_region_t* nothing = cairo_region_create();
-  gdk_window_shape_combine_region(gdk, nothing, 0, 0);
-  gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
-  cairo_region_destroy(nothing);
-  gdk_window_set_override_redirect(gdk, TRUE);
-  GtkWindow* gw = GTK_WINDOW(w->window);
-  gtk_window_set_accept_focus(gw, FALSE);
-  gtk_window_set_focus_on_map(gw, FALSE);
-  w->warming = true;
-  w->page_drawn = false;
-  if (w->page_timeout != 0) g_source_remove(w->page_timeout);
-  w->page_timeout = g_timeout_add(kPageDrawWaitMs, &GtkApp::on_page_timeout, w);
-  gtk_widget_show(w->window);
-}
-
-void GtkApp::end_warmup(AppWindow* w) {
-  if (!w->warming) return;
-  w->warming = false;
-  w->warmed = true;
-  gtk_widget_hide(w->window);
-  GtkWindow* gw = GTK_WINDOW(w->window);
-  gtk_window_set_accept_focus(gw, TRUE);
-  gtk_window_set_focus_on_map(gw, TRUE);
-  if (GdkWindow* gdk = gtk_widget_get_window(w->window); gdk != nullptr) {
-    gdk_window_set_override_redirect(gdk, FALSE);
-    gdk_window_shape_combine_region(gdk, nullptr, 0, 0);
-    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
-  }
 }
 
 }  // namespace tavimor
