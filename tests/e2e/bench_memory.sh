@@ -57,7 +57,8 @@ sleep 8
 # shellcheck disable=SC2046
 idle_pss=$(sum_field Pss $(tree_pids "$APP_PID"))
 idle_rss=$(rss_all)
-echo "idle: PSS ${idle_pss} MiB, RSS ${idle_rss} MiB (program and web processes)"
+idle_own=$(sum_field Rss "$APP_PID")
+echo "idle: PSS ${idle_pss} MiB, RSS ${idle_rss} MiB (program and web processes; the program alone RSS ${idle_own} MiB)"
 
 close_window "$main"
 wait_unmapped "$main" || fail "main window still shown"
@@ -78,7 +79,7 @@ for ((i = 1; i <= presses; i++)); do
   sleep 5
   r=$(rss_all)
   after+=("$r")
-  echo "press $i: peak RSS while shown ${peak} MiB, 5 s after Escape ${r} MiB ($((r - idle_rss)) MiB over idle)"
+  echo "press $i: peak RSS while shown ${peak} MiB, 5 s after Escape ${r} MiB ($((r - idle_rss)) MiB over idle; the program alone $(sum_field Rss "$APP_PID") MiB)"
 done
 echo "presses: peak ${peak_all} MiB (idle + $((peak_all - idle_rss))), after each Escape: ${after[*]} MiB"
 
@@ -111,17 +112,19 @@ if ((gifs > 0)); then
   done
 fi
 
-# Gone after SIGTERM: the program and its web processes.
+# Gone after SIGTERM: the program, then the processes it started.
 read -ra pids <<<"$(tree_pids "$APP_PID")"
 t0=$(date +%s%N)
 kill -TERM "$APP_PID"
+program_ms=
 while :; do
   alive=0
   for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+  [[ -z "$program_ms" ]] && ! kill -0 "$APP_PID" 2>/dev/null && program_ms=$((($(date +%s%N) - t0) / 1000000))
   ((alive)) || break
   (($(date +%s%N) - t0 > 10000000000)) && break
   sleep 0.005
 done
-echo "SIGTERM to all gone: $((($(date +%s%N) - t0) / 1000000)) ms"
+echo "SIGTERM: program gone after ${program_ms:-?} ms, all its processes after $((($(date +%s%N) - t0) / 1000000)) ms"
 APP_PID=
 pass "benchmark done"
