@@ -122,6 +122,12 @@ while :; do
   for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
   [[ -z "$program_ms" ]] && ! kill -0 "$APP_PID" 2>/dev/null && program_ms=$((($(date +%s%N) - t0) / 1000000))
   ((alive)) || break
+  if [[ -z "${late_told:-}" ]] && (($(date +%s%N) - t0 > 300000000)); then
+    late_told=1
+    for p in "${pids[@]}"; do
+      kill -0 "$p" 2>/dev/null && echo "  still running 300 ms after SIGTERM: $(cat "/proc/$p/comm" 2>/dev/null)"
+    done
+  fi
   (($(date +%s%N) - t0 > 10000000000)) && break
   sleep 0.005
 done

@@ -71,6 +71,11 @@ int GtkApp::run_loop() {
   // returns at once.
   GdkDisplay* display = gdk_display_get_default();
   if (display != nullptr) gtk_clipboard_store(gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD));
+  // The pages' process is ended now rather than left to notice on its own
+  // that the program is gone, which takes it a second or two.
+  for (auto& [label, w] : windows_) {
+    if (w->view != nullptr) webkit_web_view_terminate_web_process(w->view);
+  }
   return exit_code_;
 }
 
