@@ -24,7 +24,11 @@ Status start(AppHandle& app, std::string_view frozen_event, std::string_view liv
   auto image = capture_first_monitor(app.services().screen);
   if (!image) log_line("frozen capture failed, live fallback: " + image.error());
   if (!app.has_window(kWindowOverlay)) return {};
-  app.set_backdrop(kWindowOverlay, image ? *image : RgbaImage{});
+  if (image) {
+    app.set_backdrop(kWindowOverlay, *image);  // by reference: a full-screen still is not copied
+  } else {
+    app.set_backdrop(kWindowOverlay, RgbaImage{});
+  }
   if (auto shown = app.show_window(kWindowOverlay); !shown) return shown;
   if (auto focused = app.focus_window(kWindowOverlay); !focused) return focused;
   if (!image) return app.emit(live_event, "null");
