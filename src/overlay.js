@@ -140,8 +140,13 @@ function moveMag(cx, cy) {
   mag.style.left = px(left);
   mag.style.top = px(top);
   show(mag);
-  magimg.style.width = px(vw * ZOOM);
-  magimg.style.height = px(vh * ZOOM);
+  // The still is laid out at the page's size and enlarged by a transform:
+  // only the part inside the circle is drawn, from the picture already
+  // decoded for the page, where an image laid out at three times the page
+  // would be scaled whole.
+  magimg.style.width = px(vw);
+  magimg.style.height = px(vh);
+  magimg.style.transform = `scale(${ZOOM})`;
   magimg.style.left = px(-(cx * ZOOM - MAG / 2));
   magimg.style.top = px(-(cy * ZOOM - MAG / 2));
 }

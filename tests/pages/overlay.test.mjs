@@ -275,11 +275,17 @@ test('the magnifier sits beside the cursor, flips at the edges and centres the p
     await frame(page);
     const mag = await page.evaluate(() => {
       const s = document.getElementById('mag').style;
-      const i = document.getElementById('magimg').style;
-      return { left: s.left, top: s.top, img: [i.left, i.top, i.width, i.height] };
+      const i = document.getElementById('magimg');
+      const r = i.getBoundingClientRect();
+      return { left: s.left, top: s.top, img: [r.left, r.top, r.width, r.height], laid: [i.offsetWidth, i.offsetHeight] };
     });
     assert.deepEqual([mag.left, mag.top], c.mag.map((v) => `${v}px`), `cursor ${c.at}`);
-    assert.deepEqual(mag.img, [`${-(c.at[0] * 3 - 75)}px`, `${-(c.at[1] * 3 - 75)}px`, '5760px', '3240px']);
+    // Drawn three times enlarged with the point under the cursor at the
+    // circle's centre (inside its 2 px border), but laid out at the page's
+    // size: no three-times copy of the still.
+    const centre = c.mag.map((v) => v + 2 + 75);
+    assert.deepEqual(mag.img, [centre[0] - c.at[0] * 3, centre[1] - c.at[1] * 3, 5760, 3240], `cursor ${c.at}`);
+    assert.deepEqual(mag.laid, [1920, 1080]);
   }
   // The cursor read-out beside an idle pointer, in capture pixels.
   await emit(page, 'tavimor:frozen', still(2880));
