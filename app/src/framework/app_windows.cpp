@@ -5,7 +5,6 @@
 #include <string>
 
 #include "framework/gtk_app.h"
-#include "framework/view_ground.h"
 #include "framework/page_policy.h"
 
 namespace tavimor {
@@ -70,16 +69,12 @@ Status GtkApp::create_windows() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     // Every view after the first shares the first one's web process: one
     // process to start instead of three.
-    // Settings of its own: a transparent window's view changes how it paints
-    // (set_view_ground).
-    WebKitSettings* settings = entry.transparent ? transparent_view_settings() : webkit_settings_new();
     GtkWidget* view_widget =
         first_view == nullptr
             ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
-                                      "settings", settings, nullptr))
+                                      nullptr))
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager",
-                                      content, "settings", settings, nullptr));
-    g_object_unref(settings);
+                                      content, nullptr));
     g_object_unref(content);
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
     if (first_view == nullptr) first_view = view;
@@ -140,10 +135,8 @@ Status GtkApp::show_window(std::string_view label) {
   if (w->entry.fullscreen) place_over_first_monitor(w);
   const bool was_visible = gtk_widget_get_visible(w->window);
   // The view's picture may be from an earlier showing, the still of that one
-  // included, in live mode as well. Over a backdrop the view is opaque: a
-  // window shown again while on screen gets a new still, and the page shows
-  // its ground until that has decoded.
-  if (w->entry.transparent && (!was_visible || !w->backdrop.empty())) hide_view_until_drawn(w);
+  // included, in live mode as well.
+  if (!was_visible && w->entry.transparent) hide_view_until_drawn(w);
   gtk_widget_show(w->window);
   // Once mapped, placed again: a window that was mapped before keeps the
   // place it had then, whatever it was asked while hidden.
@@ -152,10 +145,7 @@ Status GtkApp::show_window(std::string_view label) {
   // draws: whatever the caller does next (encoding the still) does not delay
   // it. Both reach the display server with the next flush (focus_window's).
   if (!was_visible) w->backdrop.paint_now(gtk_widget_get_window(w->window), w->entry.backdrop_shade);
-  // Events wait for a window shown again while on screen to be painted; one
-  // just mapped had its backdrop painted above, and its next regular paint
-  // can wait for the view, which waits for the page's first frame.
-  if (!w->backdrop.empty() && !w->awaiting_paint && was_visible) {
+  if (!w->backdrop.empty() && !w->awaiting_paint) {
     w->awaiting_paint = true;
     w->paint_timeout = g_timeout_add(kPaintWaitMs, &GtkApp::on_paint_timeout, w);
   }
@@ -201,7 +191,6 @@ void GtkApp::set_backdrop(std::string_view label, const RgbaImage& image) {
   AppWindow* w = live(label);
   // Only a transparent window's page lets a backdrop show through.
   if (w == nullptr || !w->entry.transparent) return;
-  if (w->view != nullptr) set_view_ground(w->view, !image.pixels.empty());
   if (image.pixels.empty() && w->backdrop.empty()) return;
   w->backdrop.set(image);
   gtk_widget_queue_draw(w->window);
@@ -247,9 +236,6 @@ gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   const int width = gtk_widget_get_allocated_width(widget);
   const int height = gtk_widget_get_allocated_height(widget);
-  w->app->painted(w);
-  // The view, opaque over a backdrop, hides it whole once in sight.
-  if (w->page_drawn && !w->backdrop.empty()) return FALSE;
   w->backdrop.paint(cr, width, height);
   if (!w->page_drawn && !w->backdrop.empty() && w->entry.backdrop_shade > 0) {
     // The view is out of sight: its shade is painted here in its place.
@@ -258,6 +244,7 @@ gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     cairo_paint(cr);
     cairo_restore(cr);
   }
+  w->app->painted(w);
   return FALSE;  // the page is drawn over it
 }
 

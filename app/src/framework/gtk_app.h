@@ -41,7 +41,6 @@ struct AppWindow {
   // frame from an earlier showing) and paints the page's shade itself.
   bool page_drawn = false;
   guint page_timeout = 0;
-  unsigned showing = 0;  // counts the times the view went out of sight
 };
 
 class GtkApp final : public AppHandle {
@@ -114,8 +113,6 @@ class GtkApp final : public AppHandle {
   void watch_page_drawing(AppWindow* w, WebKitUserContentManager* content);
   static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
   static gboolean on_page_timeout(gpointer data);
-  static void on_page_pictures(GObject* view, GAsyncResult* result, gpointer data);
-  void await_pictures(AppWindow* w);
   void hide_view_until_drawn(AppWindow* w);
   void page_drawn(AppWindow* w);
 

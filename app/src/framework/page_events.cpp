@@ -36,7 +36,6 @@ void GtkApp::send_queued() {
       if (script.empty()) script = event_delivery_script(next.name, next.payload);
       webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
-      if (w->entry.transparent && !w->page_drawn) await_pictures(w.get());
     }
     if (on_event_sent) on_event_sent(next.name, next.payload);
   }

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "framework/gtk_app.h"
-#include "framework/view_ground.h"
 
 namespace tavimor {
 
@@ -38,7 +37,6 @@ void GtkApp::watch_page_drawing(AppWindow* w, WebKitUserContentManager* content)
 
 void GtkApp::hide_view_until_drawn(AppWindow* w) {
   w->page_drawn = false;
-  ++w->showing;
   if (w->view != nullptr) gtk_widget_set_opacity(GTK_WIDGET(w->view), 0.0);
   if (w->page_timeout != 0) g_source_remove(w->page_timeout);
   w->page_timeout = g_timeout_add(kPageDrawWaitMs, &GtkApp::on_page_timeout, w);
@@ -58,38 +56,7 @@ void GtkApp::page_drawn(AppWindow* w) {
 
 void GtkApp::on_page_frame(WebKitUserContentManager*, gpointer, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  if (w->window == nullptr) return;
-  // Over a backdrop the view's ground is opaque: the page's frames count once
-  // the still it was sent is decoded and drawn (on_page_pictures).
-  if (!w->backdrop.empty()) return;
-  w->app->page_drawn(w);
-}
-
-namespace {
-
-struct PicturesWait {
-  AppWindow* window;
-  unsigned showing;
-};
-
-}  // namespace
-
-// After an event reaches a page whose view is out of sight: the still it may
-// bring is on screen once its pictures are decoded and two frames have gone
-// out.
-void GtkApp::await_pictures(AppWindow* w) {
-  if (w->view == nullptr) return;
-  await_page_pictures(w->view, &GtkApp::on_page_pictures, new PicturesWait{w, w->showing});
-}
-
-void GtkApp::on_page_pictures(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PicturesWait> wait(static_cast<PicturesWait*>(data));
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  if (value != nullptr) g_object_unref(value);
-  AppWindow* w = wait->window;
-  // An answer from an earlier showing says nothing of this one.
-  if (w->window == nullptr || w->showing != wait->showing || w->page_drawn) return;
-  w->app->page_drawn(w);
+  if (w->window != nullptr) w->app->page_drawn(w);
 }
 
 gboolean GtkApp::on_page_timeout(gpointer data) {
