@@ -152,7 +152,6 @@ function moveMag(cx, cy) {
 }
 
 function endDrag() {
-  settleMove(false);
   start = null;
   cur = null;
   hide(rect);
@@ -177,52 +176,28 @@ function fail(text) {
 // ---- input ----
 
 window.addEventListener('mousedown', (e) => {
-  settleMove(true);
   if (e.button !== 0) return;
   start = pt(e);
   cur = { ...start };
   draw();
 });
 
-// Pointer moves are applied once per frame: WebKit may deliver several moves
-// between two frames, and only the last one can be seen.
-let pendingMove = null;
-let moveFrame = 0;
-
-function applyMove(m) {
+// Each move is applied as it arrives: the engine draws the latest state with
+// its next frame, and waiting for an animation frame first would only add one.
+window.addEventListener('mousemove', (e) => {
+  const cx = e.clientX;
+  const cy = e.clientY;
   if (start) {
-    cur = m.p;
+    cur = pt(e);
     draw();
   }
-  moveMag(m.cx, m.cy);
+  moveMag(cx, cy);
   if (!start) {
-    dims.style.left = px(m.cx + 16);
-    dims.style.top = px(m.cy + 16);
-    dims.textContent = `${Math.round(m.cx * scale)}, ${Math.round(m.cy * scale)}`;
+    dims.style.left = px(cx + 16);
+    dims.style.top = px(cy + 16);
+    dims.textContent = `${Math.round(cx * scale)}, ${Math.round(cy * scale)}`;
     show(dims);
   }
-}
-
-function onMoveFrame() {
-  moveFrame = 0;
-  const m = pendingMove;
-  pendingMove = null;
-  if (m) applyMove(m);
-}
-
-// Applies a move still waiting for its frame now (before a press, whose
-// point must follow it), or drops it (when the drag or the pointer is gone).
-function settleMove(apply) {
-  if (moveFrame) cancelAnimationFrame(moveFrame);
-  moveFrame = 0;
-  const m = pendingMove;
-  pendingMove = null;
-  if (apply && m) applyMove(m);
-}
-
-window.addEventListener('mousemove', (e) => {
-  pendingMove = { p: pt(e), cx: e.clientX, cy: e.clientY };
-  if (!moveFrame) moveFrame = requestAnimationFrame(onMoveFrame);
 });
 
 window.addEventListener('mouseup', async (e) => {
@@ -257,7 +232,6 @@ window.addEventListener('keydown', (e) => {
 
 // mouseleave does not bubble, so it is watched where it happens: on the root.
 document.documentElement.addEventListener('mouseleave', () => {
-  settleMove(false);
   hide(mag);
 });
 window.addEventListener('blur', endDrag);

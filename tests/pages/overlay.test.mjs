@@ -25,23 +25,15 @@ after(async () => {
 async function selector(options = {}) {
   const page = await openPage(browser, server, 'overlay.html', { viewport: VIEW, fullscreen: true, ...options });
   await page.waitForFunction(() => window.__fake.listening('tavimor:frozen') === 1);
-  page.fakeClock = Boolean(options.clock);
   return page;
 }
 const emit = (page, event, payload) => page.evaluate(([e, p]) => window.__fake.emit(e, p), [event, payload]);
 const still = (width) => ({ data_url: DOT, width, height: Math.round((width * 9) / 16) });
 
-// Pointer moves reach the page's elements with the next frame.
-// (With the fake clock, frames come as the clock runs.)
-const frame = (page) => (page.fakeClock
-  ? page.clock.runFor(17)
-  : page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve()))));
-
 async function drag(page, from, to) {
   await page.mouse.move(from[0], from[1]);
   await page.mouse.down();
   await page.mouse.move(to[0], to[1], { steps: 3 });
-  await frame(page);
 }
 
 async function finished(page) {
@@ -272,7 +264,6 @@ test('the magnifier sits beside the cursor, flips at the edges and centres the p
   ];
   for (const c of cases) {
     await page.mouse.move(...c.at);
-    await frame(page);
     const mag = await page.evaluate(() => {
       const s = document.getElementById('mag').style;
       const i = document.getElementById('magimg');
@@ -290,7 +281,6 @@ test('the magnifier sits beside the cursor, flips at the edges and centres the p
   // The cursor read-out beside an idle pointer, in capture pixels.
   await emit(page, 'tavimor:frozen', still(2880));
   await page.mouse.move(201, 101);
-  await frame(page);
   const dims = await box(page, 'dims');
   assert.deepEqual([dims.shown, dims.left, dims.top, dims.text], [true, 217, 117, '302, 152']);
 
@@ -299,48 +289,43 @@ test('the magnifier sits beside the cursor, flips at the edges and centres the p
   await page.close();
 });
 
-test('moves are applied once per frame, the last one wins, and a release or press never sees a stale move', async () => {
+test('moves are applied as they arrive, the last one wins, and a release or a leave hides what the drag showed', async () => {
   const page = await selector();
   await emit(page, 'tavimor:frozen', still(1920));
   const fire = (type, x, y, button = 0) => page.evaluate(([t, px, py, b]) => window.dispatchEvent(
     new MouseEvent(t, { button: b, screenX: px, screenY: py, clientX: px, clientY: py })), [type, x, y, button]);
-  // A move not yet drawn when the button goes down: the press point is the drag's start.
+  // A move before the press does not move the drag's start.
   await fire('mousemove', 50, 50);
   await fire('mousedown', 100, 100);
-  await frame(page);
   const pressed = await box(page, 'rect');
   assert.deepEqual([pressed.left, pressed.top, pressed.width, pressed.height], [98, 98, 4, 4], 'the drag starts at the press');
-  // Three moves within one task: nothing changes until the frame, which shows the last.
-  const widths = await page.evaluate(async () => {
+  // Each move changes the elements at once, without waiting for a frame.
+  const widths = await page.evaluate(() => {
     const rect = document.getElementById('rect');
+    const seen = [];
     for (const [x, y] of [[150, 130], [200, 160], [301, 201]]) {
       window.dispatchEvent(new MouseEvent('mousemove', { screenX: x, screenY: y, clientX: x, clientY: y }));
+      seen.push(rect.style.width);
     }
-    const seen = [rect.style.width];
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    seen.push(rect.style.width);
     return seen;
   });
-  assert.deepEqual(widths, ['0px', '201px']);
+  assert.deepEqual(widths, ['50px', '100px', '201px']);
   const rect = await box(page, 'rect');
   assert.deepEqual([rect.left, rect.top, rect.width, rect.height], [98, 98, 205, 105]);
   assert.equal((await box(page, 'dims')).text, '201 × 101px');
   const mag = await page.evaluate(() => [document.getElementById('mag').style.left, document.getElementById('mag').style.top]);
   assert.deepEqual(mag, ['325px', '225px'], 'the magnifier follows the last move');
 
-  // A move still waiting when the button is released is dropped with the drag.
-  await fire('mousemove', 400, 300);
+  // The release point, not the last move, ends the drag.
+  await fire('mousemove', 350, 250);
   await fire('mouseup', 400, 300);
-  await frame(page);
-  for (const id of ['rect', 'dims', 'mag']) assert.equal((await box(page, id)).shown, false, `${id} stays hidden after the release`);
+  for (const id of ['rect', 'dims', 'mag']) assert.equal((await box(page, id)).shown, false, `${id} hidden after the release`);
   const [call] = await finished(page);
   assert.deepEqual(call.args, { x: 100, y: 100, w: 300, h: 200, saveDir: null });
 
-  // Likewise after the pointer leaves the window.
   await fire('mousemove', 500, 500);
   await page.evaluate(() => document.documentElement.dispatchEvent(new MouseEvent('mouseleave')));
-  await frame(page);
-  assert.equal((await box(page, 'mag')).shown, false, 'the magnifier stays hidden after the pointer left');
+  assert.equal((await box(page, 'mag')).shown, false, 'the magnifier hidden once the pointer left');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

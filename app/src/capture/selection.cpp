@@ -1,5 +1,7 @@
 #include "capture/selection.h"
 
+#include <chrono>
+#include <future>
 #include <string_view>
 
 #include "capture/frozen_capture.h"
@@ -14,6 +16,19 @@ namespace {
 
 // Long enough for the compositor to take the hidden selector off the screen.
 constexpr unsigned kHideWaitMs = 200;
+
+// How often the encoding's end is looked for while the event loop runs.
+constexpr int64_t kEncodeCheckUs = 2000;
+
+// Encodes the still on a worker thread while the event loop keeps running:
+// meanwhile the selector, just shown, gets its first frames drawn and sent, so
+// the page is ready for input when its still arrives. The caller waits all the
+// same; handlers that arrive meanwhile run after it (the clock's wait).
+Result<FrozenCapture> encode_while_drawing(Clock& clock, const RgbaImage& image) {
+  auto encoded = std::async(std::launch::async, [&image] { return frozen_capture_of(image); });
+  while (encoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) clock.sleep_us(kEncodeCheckUs);
+  return encoded.get();
+}
 
 // Both starts: the still first, then the selector, then the event that tells
 // the selector which mode it runs in. The selector window gets the still as
@@ -32,7 +47,7 @@ Status start(AppHandle& app, std::string_view frozen_event, std::string_view liv
   if (auto shown = app.show_window(kWindowOverlay); !shown) return shown;
   if (auto focused = app.focus_window(kWindowOverlay); !focused) return focused;
   if (!image) return app.emit(live_event, "null");
-  auto still = frozen_capture_of(*image);
+  auto still = encode_while_drawing(app.services().clock, *image);
   *image = {};  // the full-screen buffer is not kept past this point
   if (!still) {
     log_line("frozen capture failed, live fallback: " + still.error());

@@ -90,7 +90,10 @@ Status GtkApp::create_windows() {
     gtk_container_add(GTK_CONTAINER(win), view_widget);
     gtk_widget_show(view_widget);
 
-    if (entry.transparent) g_signal_connect(win, "draw", G_CALLBACK(&GtkApp::on_draw), w);
+    if (entry.transparent) {
+      g_signal_connect(win, "draw", G_CALLBACK(&GtkApp::on_draw), w);
+      g_signal_connect(view_widget, "draw", G_CALLBACK(&GtkApp::on_view_draw), w);
+    }
     if (!entry.transparent && !entry.background.empty()) {
       // The window too, for the moment before the view has drawn anything.
       const std::string css = "window { background-color: " + entry.background + "; }";

@@ -114,6 +114,7 @@ class GtkApp final : public AppHandle {
   static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
   static gboolean on_page_timeout(gpointer data);
   void hide_view_until_drawn(AppWindow* w);
+  static gboolean on_view_draw(GtkWidget* view, cairo_t* cr, gpointer data);
   void page_drawn(AppWindow* w);
 
   // Events to the pages (page_events.cpp): sent to every page listening for

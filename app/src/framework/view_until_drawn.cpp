@@ -37,7 +37,6 @@ void GtkApp::watch_page_drawing(AppWindow* w, WebKitUserContentManager* content)
 
 void GtkApp::hide_view_until_drawn(AppWindow* w) {
   w->page_drawn = false;
-  if (w->view != nullptr) gtk_widget_set_opacity(GTK_WIDGET(w->view), 0.0);
   if (w->page_timeout != 0) g_source_remove(w->page_timeout);
   w->page_timeout = g_timeout_add(kPageDrawWaitMs, &GtkApp::on_page_timeout, w);
 }
@@ -49,9 +48,22 @@ void GtkApp::page_drawn(AppWindow* w) {
   }
   if (!w->page_drawn) {
     w->page_drawn = true;
-    if (w->view != nullptr) gtk_widget_set_opacity(GTK_WIDGET(w->view), 1.0);
     if (w->window != nullptr) gtk_widget_queue_draw(w->window);
   }
+}
+
+// Out of sight, the view is still drawn, so that its engine goes on making
+// frames (it makes the next one only once the last has been drawn), but into
+// an empty clip: nothing of it reaches the window, at no cost. A view made
+// fully transparent instead would still be drawn whole, into a group of the
+// window's size, for every frame.
+gboolean GtkApp::on_view_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+  const auto* w = static_cast<const AppWindow*>(data);
+  if (!w->page_drawn) {
+    cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
+  }
+  return FALSE;
 }
 
 void GtkApp::on_page_frame(WebKitUserContentManager*, gpointer, gpointer data) {
