@@ -17,16 +17,17 @@ namespace {
 // Long enough for the compositor to take the hidden selector off the screen.
 constexpr unsigned kHideWaitMs = 200;
 
-// How often the encoding's end is looked for while the event loop runs.
-constexpr int64_t kEncodeCheckUs = 2000;
+// How long the main thread waits for the encoding at a time before it lets
+// the program's other due work run.
+constexpr std::chrono::milliseconds kEncodeCheck{2};
 
-// Encodes the still on a worker thread while the event loop keeps running:
-// meanwhile the selector, just shown, gets its first frames drawn and sent, so
-// the page is ready for input when its still arrives. The caller waits all the
-// same; handlers that arrive meanwhile run after it (the clock's wait).
+// Encodes the still on a worker thread while the main thread keeps taking its
+// turns: meanwhile the selector, just shown, gets its first frames drawn and
+// sent, so the page is ready for input when its still arrives. The caller
+// waits all the same; handlers that arrive meanwhile run after it.
 Result<FrozenCapture> encode_while_drawing(Clock& clock, const RgbaImage& image) {
   auto encoded = std::async(std::launch::async, [&image] { return frozen_capture_of(image); });
-  while (encoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) clock.sleep_us(kEncodeCheckUs);
+  while (encoded.wait_for(kEncodeCheck) != std::future_status::ready) clock.pass_turn();
   return encoded.get();
 }
 
