@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <string_view>
+#include <system_error>
 
 #include "capture/frozen_capture.h"
 #include "capture/snap_region.h"
@@ -26,7 +27,12 @@ constexpr std::chrono::milliseconds kEncodeCheck{2};
 // sent, so the page is ready for input when its still arrives. The caller
 // waits all the same; handlers that arrive meanwhile run after it.
 Result<FrozenCapture> encode_while_drawing(Clock& clock, const RgbaImage& image) {
-  auto encoded = std::async(std::launch::async, [&image] { return frozen_capture_of(image); });
+  std::future<Result<FrozenCapture>> encoded;
+  try {
+    encoded = std::async(std::launch::async, [&image] { return frozen_capture_of(image); });
+  } catch (const std::system_error&) {
+    return frozen_capture_of(image);  // no thread to be had: encoded here
+  }
   while (encoded.wait_for(kEncodeCheck) != std::future_status::ready) clock.pass_turn();
   return encoded.get();
 }

@@ -2,6 +2,7 @@
 // on the program's origin, and what the program and the window manager do
 // with them (show, hide, focus, place, close).
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "framework/gtk_app.h"
@@ -84,7 +85,9 @@ Status GtkApp::create_windows() {
       const GdkRGBA background = page_background(entry);
       webkit_web_view_set_background_color(view, &background);
     }
-    watch_page_drawing(w, content);
+    // Only a transparent window keeps its view out of sight until its page
+    // has drawn (show_window), so only its page reports its frames.
+    if (entry.transparent) watch_page_drawing(w, content);
     attach_page_bridge(content, *w);
     attach_view_rules(view, *w);
     gtk_container_add(GTK_CONTAINER(win), view_widget);
@@ -135,7 +138,9 @@ bool GtkApp::has_window(std::string_view label) { return live(label) != nullptr;
 Status GtkApp::show_window(std::string_view label) {
   AppWindow* w = live(label);
   if (w == nullptr) return err("window not found: " + std::string(label));
-  if (w->entry.fullscreen) place_over_first_monitor(w);
+  // One look at the layout serves both placements below.
+  const std::optional<Monitor> monitor = w->entry.fullscreen ? first_monitor() : std::nullopt;
+  if (monitor) place_over(w, *monitor);
   const bool was_visible = gtk_widget_get_visible(w->window);
   // The view's picture may be from an earlier showing, the still of that one
   // included, in live mode as well.
@@ -143,7 +148,7 @@ Status GtkApp::show_window(std::string_view label) {
   gtk_widget_show(w->window);
   // Once mapped, placed again: a window that was mapped before keeps the
   // place it had then, whatever it was asked while hidden.
-  if (w->entry.fullscreen && !was_visible) place_over_first_monitor(w);
+  if (monitor && !was_visible) place_over(w, *monitor);
   // The backdrop goes on screen with the map, not when the main loop next
   // draws: whatever the caller does next (encoding the still) does not delay
   // it. Both reach the display server with the next flush (focus_window's).
@@ -160,10 +165,13 @@ Status GtkApp::show_window(std::string_view label) {
 // added, moved or resized while the program runs. The display server's list
 // is used because GDK does not see monitors made without an output of their
 // own.
-void GtkApp::place_over_first_monitor(AppWindow* w) {
+std::optional<Monitor> GtkApp::first_monitor() {
   auto monitors = services().screen.monitors();
-  if (!monitors || monitors->empty()) return;
-  const Monitor& m = monitors->front();
+  if (!monitors || monitors->empty()) return std::nullopt;
+  return monitors->front();
+}
+
+void GtkApp::place_over(AppWindow* w, const Monitor& m) {
   const int scale = std::max(gtk_widget_get_scale_factor(w->window), 1);
   const int x = m.x / scale;
   const int y = m.y / scale;

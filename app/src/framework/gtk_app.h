@@ -103,7 +103,8 @@ class GtkApp final : public AppHandle {
  private:
   // The window table (app_windows.cpp).
   AppWindow* live(std::string_view label);
-  void place_over_first_monitor(AppWindow* w);
+  std::optional<Monitor> first_monitor();
+  void place_over(AppWindow* w, const Monitor& monitor);
   void window_closed(AppWindow* w);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void on_destroy(GtkWidget* widget, gpointer data);

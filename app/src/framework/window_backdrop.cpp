@@ -1,5 +1,11 @@
 #include "framework/window_backdrop.h"
 
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 
@@ -7,20 +13,45 @@ namespace tavimor {
 
 WindowBackdrop::~WindowBackdrop() { clear(); }
 
+namespace {
+
+// RGBA bytes to cairo's opaque ARGB32, which is B, G, R, A in memory on this
+// little-endian platform.
+void to_cairo_order(const uint8_t* in, uint8_t* out, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t v;
+    std::memcpy(&v, in + i * 4, 4);
+    const uint32_t bgra = ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu) | 0xff000000u;
+    std::memcpy(out + i * 4, &bgra, 4);
+  }
+}
+
+// At most this many threads share a full-screen conversion (and the first
+// touch of its new memory); the selector waits for it before it shows.
+constexpr unsigned kMaxConvertThreads = 4;
+
+}  // namespace
+
 void WindowBackdrop::set(const RgbaImage& image) {
   clear();
   const size_t count = size_t{image.width} * image.height;
   if (count == 0 || image.pixels.size() < count * 4) return;
-  // Cairo's ARGB32 is B, G, R, A in memory on this little-endian platform.
   pixels_ = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
   const uint8_t* in = image.pixels.data();
   uint8_t* out = pixels_.get();
-  for (size_t i = 0; i < count * 4; i += 4) {
-    out[i] = in[i + 2];
-    out[i + 1] = in[i + 1];
-    out[i + 2] = in[i];
-    out[i + 3] = 0xff;
+  const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxConvertThreads);
+  const size_t share = (count + parts - 1) / parts;
+  std::vector<std::thread> helpers;
+  for (size_t at = share; at < count; at += share) {
+    const size_t n = std::min(share, count - at);
+    try {
+      helpers.emplace_back([in, out, at, n] { to_cairo_order(in + at * 4, out + at * 4, n); });
+    } catch (const std::system_error&) {
+      to_cairo_order(in + at * 4, out + at * 4, n);  // no thread to be had: done here
+    }
   }
+  to_cairo_order(in, out, std::min(share, count));
+  for (auto& helper : helpers) helper.join();
   width_ = image.width;
   height_ = image.height;
   surface_ = cairo_image_surface_create_for_data(out, CAIRO_FORMAT_ARGB32, static_cast<int>(width_),
