@@ -1,6 +1,9 @@
 #include "framework/gtk_app.h"
 
+#include <csignal>
 #include <filesystem>
+
+#include <glib-unix.h>
 
 #include "framework/app_folders.h"
 #include "framework/pixbuf_image.h"
@@ -64,7 +67,20 @@ Status GtkApp::run_setup() {
   return builder_.setup_(*this);
 }
 
+namespace {
+
+// A request to end from the session (logout, a service manager, a terminal)
+// ends the program the way Quit does: the clipboard's snap is handed on and
+// the pages' process ended with it.
+gboolean on_end_signal(gpointer data) {
+  static_cast<GtkApp*>(data)->exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
 int GtkApp::run_loop() {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, &on_end_signal, this);
   g_main_loop_run(loop_);
   // A clipboard the program still serves goes to a running clipboard
   // manager, so a snap on it outlives the program; without a manager this
