@@ -1,7 +1,6 @@
 #include "framework/window_backdrop.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,22 +8,13 @@
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 
+#include "platform/bgrx_pixels.h"
+
 namespace tavimor {
 
 WindowBackdrop::~WindowBackdrop() { clear(); }
 
 namespace {
-
-// RGBA bytes to cairo's opaque ARGB32, which is B, G, R, A in memory on this
-// little-endian platform.
-void to_cairo_order(const uint8_t* in, uint8_t* out, size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i) {
-    uint32_t v;
-    std::memcpy(&v, in + i * 4, 4);
-    const uint32_t bgra = ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu) | 0xff000000u;
-    std::memcpy(out + i * 4, &bgra, 4);
-  }
-}
 
 // At most this many threads share a full-screen conversion (and the first
 // touch of its new memory); the selector waits for it before it shows.
@@ -39,18 +29,24 @@ void WindowBackdrop::set(const RgbaImage& image) {
   pixels_ = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
   const uint8_t* in = image.pixels.data();
   uint8_t* out = pixels_.get();
+  const size_t stride = size_t{image.width} * 4;
+  const uint32_t width = image.width;
+  // Cairo's 32-bit pixels, in bands of rows, one band a thread.
+  const auto convert = [in, out, stride, width](uint32_t first, uint32_t rows) {
+    rgba_to_bgra_opaque(in + first * stride, stride, out + first * stride, stride, width, rows);
+  };
   const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxConvertThreads);
-  const size_t share = (count + parts - 1) / parts;
+  const uint32_t band = (image.height + parts - 1) / parts;
   std::vector<std::thread> helpers;
-  for (size_t at = share; at < count; at += share) {
-    const size_t n = std::min(share, count - at);
+  for (uint32_t first = band; first < image.height; first += band) {
+    const uint32_t rows = std::min(band, image.height - first);
     try {
-      helpers.emplace_back([in, out, at, n] { to_cairo_order(in + at * 4, out + at * 4, n); });
+      helpers.emplace_back(convert, first, rows);
     } catch (const std::system_error&) {
-      to_cairo_order(in + at * 4, out + at * 4, n);  // no thread to be had: done here
+      convert(first, rows);  // no thread to be had: done here
     }
   }
-  to_cairo_order(in, out, std::min(share, count));
+  convert(0, std::min(band, image.height));
   for (auto& helper : helpers) helper.join();
   width_ = image.width;
   height_ = image.height;

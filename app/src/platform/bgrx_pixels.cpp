@@ -93,6 +93,11 @@ void masked_to_rgba(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t 
   }
 }
 
+void rgba_to_bgra_opaque(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, uint32_t width,
+                         uint32_t rows) {
+  convert_rows<2, 1, 0>(src, src_stride, dst, dst_stride, width, rows);
+}
+
 void rgba_to_bgra_opaque(uint8_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = pixels + 4 * i;

@@ -47,6 +47,37 @@ TEST(ScreenPixels, ReorderToOpaqueRgbaRowByRow) {
   }
 }
 
+// The copying form the other way round, with the same widths and padded
+// strides: RGBA rows become cairo's blue, green, red and an opaque alpha.
+TEST(ScreenPixels, RgbaRowsBecomeCairoByteOrderInACopy) {
+  for (uint32_t width : {1u, 3u, 4u, 8u, 17u, 64u, 77u}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const uint32_t rows = 3;
+    const size_t src_stride = width * 4 + 8;
+    const size_t dst_stride = width * 4 + 4;
+    std::vector<uint8_t> src(src_stride * rows, 0xEE);
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        uint8_t* p = &src[y * src_stride + x * 4];
+        p[0] = static_cast<uint8_t>(x * 3 + y), p[1] = static_cast<uint8_t>(x + 100),
+        p[2] = static_cast<uint8_t>(200 - y), p[3] = 0x5A;  // alpha not copied: the result is opaque
+      }
+    }
+    std::vector<uint8_t> dst(dst_stride * rows, 0x11);
+    rgba_to_bgra_opaque(src.data(), src_stride, dst.data(), dst_stride, width, rows);
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* p = &dst[y * dst_stride + x * 4];
+        ASSERT_EQ(p[0], static_cast<uint8_t>(200 - y));
+        ASSERT_EQ(p[1], static_cast<uint8_t>(x + 100));
+        ASSERT_EQ(p[2], static_cast<uint8_t>(x * 3 + y));
+        ASSERT_EQ(p[3], 0xFF);
+      }
+      for (size_t pad = width * 4; pad < dst_stride; ++pad) ASSERT_EQ(dst[y * dst_stride + pad], 0x11);
+    }
+  }
+}
+
 // Cairo's 32-bit pixels on a little-endian machine: blue, green, red, alpha.
 TEST(ScreenPixels, RgbaBecomesCairoByteOrderInPlace) {
   std::vector<uint8_t> pixels;
