@@ -3,6 +3,8 @@
 # on the desktop over several presses in one run of the program; at each press
 # a probe point must come to show this press's picture under the shade without
 # ever showing the other one, and so must the magnifier once the pointer moves.
+# The dimmed still holds steady while the page takes over from the picture the
+# program paints first.
 # Escape hides the selector each time, and the very first press after the
 # start already shows the still.
 set -euo pipefail
@@ -50,6 +52,12 @@ for i in 0 1 2 3 4 5; do
     fail "press $i: the still of this press did not show"
   [[ "$shown" != *stale ]] || fail "press $i: the still of the press before showed first"
   wait_mapped "$overlay" 5 || fail "press $i: selector not mapped"
+  # Once shown, the dimmed still stays as it is while the page takes over
+  # from the picture the program painted first: never dimmed twice, never
+  # without its shade.
+  # shellcheck disable=SC2046
+  flicker=$("$E2E_PYTHON" "$E2E_LIB_DIR/pixel_steady.py" "$still_x" "$still_y" $(dimmed "${colours[$k]}") 8 1.5) ||
+    fail "press $i: the still flickered through ${flicker//$'\n'/, }"
 
   # The magnifier appears once the page has its still: keep the pointer moving.
   magnified=

@@ -41,6 +41,10 @@ struct AppWindow {
   // frame from an earlier showing) and paints the page's shade itself.
   bool page_drawn = false;
   guint page_timeout = 0;
+  // The page has reported its drawing: frames still to come before the
+  // view shows (see on_page_frame).
+  int frames_awaited = 0;
+  guint frame_timeout = 0;
 };
 
 class GtkApp final : public AppHandle {
@@ -114,6 +118,7 @@ class GtkApp final : public AppHandle {
   void watch_page_drawing(AppWindow* w, WebKitUserContentManager* content);
   static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
   static gboolean on_page_timeout(gpointer data);
+  static gboolean on_frame_timeout(gpointer data);
   void hide_view_until_drawn(AppWindow* w);
   static gboolean on_view_draw(GtkWidget* view, cairo_t* cr, gpointer data);
   void page_drawn(AppWindow* w);
@@ -136,6 +141,9 @@ class GtkApp final : public AppHandle {
   static constexpr guint kWebMemoryLimitMib = 512;
   // How long a view stays out of sight at most when its page does not draw.
   static constexpr guint kPageDrawWaitMs = 3000;
+  // After its page's report, at most this long for each of the frames awaited.
+  static constexpr guint kFrameWaitMs = 150;
+  static constexpr int kFramesAfterReport = 2;
   std::deque<QueuedEvent> queued_;
 
   const AppBuilder& builder_;
