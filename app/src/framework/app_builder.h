@@ -38,6 +38,11 @@ struct WindowEntry {
   double backdrop_shade = 0;
   // The page's background colour (CSS), painted before the page first draws.
   std::string background;
+  // Drawn by the engine's compositor. Without a GPU it redraws the whole
+  // window for every change; a page painted without it repaints only what
+  // changed (a selector's rectangle and labels), but opaque: see
+  // prepare_painting.
+  bool composited = true;
 };
 
 struct AppConfig {

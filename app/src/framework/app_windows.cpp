@@ -68,15 +68,18 @@ Status GtkApp::create_windows() {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new();
+    w->composited_policy = webkit_settings_get_hardware_acceleration_policy(settings);
     // Every view after the first shares the first one's web process: one
     // process to start instead of three.
     GtkWidget* view_widget =
         first_view == nullptr
             ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
-                                      nullptr))
+                                      "settings", settings, nullptr))
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager",
-                                      content, nullptr));
+                                      content, "settings", settings, nullptr));
     g_object_unref(content);
+    g_object_unref(settings);
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
     if (first_view == nullptr) first_view = view;
     w->window = win;
@@ -145,6 +148,7 @@ Status GtkApp::show_window(std::string_view label) {
   // The view's picture may be from an earlier showing, the still of that one
   // included, in live mode as well.
   if (!was_visible && w->entry.transparent) hide_view_until_drawn(w);
+  if (!was_visible && !w->entry.composited) prepare_painting(w);
   gtk_widget_show(w->window);
   // Once mapped, placed again: a window that was mapped before keeps the
   // place it had then, whatever it was asked while hidden.

@@ -50,8 +50,14 @@
 
   // Called by the back end with the event name and the payload's JSON text.
   const deliver = (event, payloadText) => {
+    // A window kept out of sight until its page has drawn waits for what the
+    // event changes (see the frame watch).
+    const delivered = () => window.dispatchEvent(new Event('tavimor-delivered'));
     const set = listeners.get(event);
-    if (!set) return;
+    if (!set) {
+      delivered();
+      return;
+    }
     let payload = null;
     try {
       payload = JSON.parse(payloadText);
@@ -65,6 +71,7 @@
         console.error(e);
       }
     }
+    delivered();
   };
 
   const decodeBase64 = (text) => {

@@ -45,6 +45,12 @@ struct AppWindow {
   // view shows (see on_page_frame).
   int frames_awaited = 0;
   guint frame_timeout = 0;
+  // Events sent to the page in all; one sent since the window last showed.
+  uint64_t events_sent = 0;
+  bool event_since_show = false;
+  bool ground_toggle = false;  // see repaint_whole_page
+  bool painted_uncomposited = false;  // this showing, see prepare_painting
+  WebKitHardwareAccelerationPolicy composited_policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 };
 
 class GtkApp final : public AppHandle {
@@ -116,12 +122,14 @@ class GtkApp final : public AppHandle {
 
   // Views out of sight until their page has drawn (view_until_drawn.cpp).
   void watch_page_drawing(AppWindow* w, WebKitUserContentManager* content);
-  static void on_page_frame(WebKitUserContentManager* manager, gpointer result, gpointer data);
+  static void on_page_frame(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer data);
   static gboolean on_page_timeout(gpointer data);
   static gboolean on_frame_timeout(gpointer data);
   void hide_view_until_drawn(AppWindow* w);
   static gboolean on_view_draw(GtkWidget* view, cairo_t* cr, gpointer data);
   void page_drawn(AppWindow* w);
+  static void prepare_painting(AppWindow* w);
+  static void repaint_whole_page(AppWindow* w);
 
   // Events to the pages (page_events.cpp): sent to every page listening for
   // them and to automation, in order; they wait while a window just shown
@@ -144,6 +152,10 @@ class GtkApp final : public AppHandle {
   // After its page's report, at most this long for each of the frames awaited.
   static constexpr guint kFrameWaitMs = 150;
   static constexpr int kFramesAfterReport = 2;
+  // The largest still over which a page that may be painted without the
+  // compositor is: beyond it, waiting for the still to decode (0.6 s at
+  // 3840 x 2160) costs more than the compositor's frames.
+  static constexpr uint64_t kUncompositedMaxPixels = 1920 * 1200;
   std::deque<QueuedEvent> queued_;
 
   const AppBuilder& builder_;

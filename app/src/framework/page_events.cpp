@@ -34,6 +34,8 @@ void GtkApp::send_queued() {
     for (auto& [label, w] : windows_) {
       if (w->view == nullptr || w->listening.count(next.name) == 0) continue;
       if (script.empty()) script = event_delivery_script(next.name, next.payload);
+      ++w->events_sent;
+      w->event_since_show = true;
       webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
     }

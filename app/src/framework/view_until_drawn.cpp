@@ -1,24 +1,43 @@
 // Views kept out of sight after a showing until their page has drawn.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/gtk_app.h"
 
 namespace tavimor {
 
 namespace {
 
-// Reports to the window when the page has drawn twice since it became visible:
-// the page draws a frame only once the one before is on screen, so by then a
-// frame of the page as it is now is on screen too.
+// Reports to the window when the page has drawn twice since it became visible
+// or since an event reached it (the page draws a frame only once the one
+// before is on screen), and again once its pictures have decoded as well.
+// Only the last of overlapping waits reports, with the number of events the
+// page had been given when it began: a report can cross an event on its way.
 constexpr const char* kFrameHandler = "tavimorFrame";
 constexpr const char* kFrameScript = R"JS((() => {
   const port = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavimorFrame;
   if (!port) return;
+  let wait = 0;
+  let events = 0;
+  const twoFrames = (then) => requestAnimationFrame(() => requestAnimationFrame(then));
   const report = () => {
     if (document.visibilityState !== 'visible') return;
-    requestAnimationFrame(() => requestAnimationFrame(() => port.postMessage(0)));
+    const mine = ++wait;
+    const seen = events;
+    const pending = [...document.images].filter((img) => img.getAttribute('src'));
+    const post = (decoded) => {
+      if (mine === wait) port.postMessage(JSON.stringify({ events: seen, decoded }));
+    };
+    twoFrames(() => post(pending.length === 0));
+    if (pending.length === 0) return;
+    Promise.all(pending.map((img) => img.decode().catch(() => {}))).then(() => twoFrames(() => post(true)));
   };
   document.addEventListener('visibilitychange', report);
+  window.addEventListener('tavimor-delivered', () => {
+    events += 1;
+    report();
+  });
   report();
 })();)JS";
 
@@ -46,6 +65,7 @@ void stop_timeout(guint& source) {
 
 void GtkApp::hide_view_until_drawn(AppWindow* w) {
   w->page_drawn = false;
+  w->event_since_show = false;
   w->frames_awaited = 0;
   stop_timeout(w->frame_timeout);
   if (w->page_timeout != 0) g_source_remove(w->page_timeout);
@@ -88,14 +108,61 @@ gboolean GtkApp::on_view_draw(GtkWidget* view, cairo_t*, gpointer data) {
   return TRUE;
 }
 
+// A page painted without the engine's compositor is painted over what its
+// view showed before, opaque, and only where it changed. Over a still (its
+// page covers the window with the still) the view gets an opaque ground and
+// is repainted whole before it shows. Without a still the page must let the
+// screen show through, which only the compositor draws: the view goes back to
+// it then.
+void GtkApp::prepare_painting(AppWindow* w) {
+  // A page still loading would not get its still: it keeps the compositor.
+  const bool over_still =
+      !w->backdrop.empty() && w->backdrop.pixels() <= kUncompositedMaxPixels && !w->listening.empty();
+  w->painted_uncomposited = over_still;
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  const WebKitHardwareAccelerationPolicy policy =
+      over_still ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : w->composited_policy;
+  if (webkit_settings_get_hardware_acceleration_policy(settings) != policy) {
+    webkit_settings_set_hardware_acceleration_policy(settings, policy);
+  }
+  const GdkRGBA ground{0, 0, 0, over_still ? 1.0 : 0.0};
+  webkit_web_view_set_background_color(w->view, &ground);
+  if (over_still) repaint_whole_page(w);
+}
+
+// A change of the view's ground colour makes the engine repaint all of the
+// page. The two colours alternate, a hair apart, under the page.
+void GtkApp::repaint_whole_page(AppWindow* w) {
+  GdkRGBA ground{0, 0, 0, 0};
+  webkit_web_view_get_background_color(w->view, &ground);
+  w->ground_toggle = !w->ground_toggle;
+  ground.red = w->ground_toggle ? 1.0 / 255 : 0.0;
+  webkit_web_view_set_background_color(w->view, &ground);
+}
+
 // The page's report travels apart from its frames and can overtake them, and
 // the engine may show a frame before all of its parts are painted: the view
 // is shown from the second frame that reaches it after the report, or after
 // a short wait for each when the page, unchanged, sends none.
-void GtkApp::on_page_frame(WebKitUserContentManager*, gpointer, gpointer data) {
+void GtkApp::on_page_frame(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   if (w->window == nullptr || w->page_drawn || w->frames_awaited > 0) return;
-  w->frames_awaited = kFramesAfterReport;
+  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+  const nlohmann::json report = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
+  g_free(text);
+  if (!report.is_object()) return;
+  const uint64_t seen = report.value("events", uint64_t{0});
+  const bool decoded = report.value("decoded", false);
+  if (w->painted_uncomposited) {
+    // Over a still, a page painted without the compositor shows its opaque
+    // ground until it has drawn the still it is about to get: a report from
+    // before that event or before its pictures decoded will not do.
+    if (seen < w->events_sent || !w->event_since_show || !decoded) return;
+    repaint_whole_page(w);  // a frame is sure to come
+    w->frames_awaited = 1;
+  } else {
+    w->frames_awaited = kFramesAfterReport;
+  }
   stop_timeout(w->frame_timeout);
   w->frame_timeout = g_timeout_add(kFrameWaitMs, &GtkApp::on_frame_timeout, w);
 }

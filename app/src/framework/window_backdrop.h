@@ -23,6 +23,7 @@ class WindowBackdrop {
   // Removes the backdrop and frees its memory.
   void clear();
   bool empty() const { return surface_ == nullptr; }
+  uint64_t pixels() const { return uint64_t{width_} * height_; }
   // Paints the picture stretched over `width` x `height`; nothing when empty.
   void paint(cairo_t* cr, int width, int height) const;
   // Paints the picture and a black shade of opacity `shade` straight onto a

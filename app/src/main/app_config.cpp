@@ -31,6 +31,7 @@ AppConfig make_config() {
   overlay.always_on_top = true;
   overlay.skip_taskbar = true;
   overlay.backdrop_shade = 0.35;  // the selector page's shade
+  overlay.composited = false;     // a drag changes little of a full-screen page
 
   WindowEntry editor;
   editor.label = std::string(kWindowEditor);
