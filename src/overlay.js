@@ -50,20 +50,25 @@ function dropStill() {
   magimg.removeAttribute('src');
 }
 
-// Drops the still, then lets the input event that ended the selection finish
-// (one task later) before the back end is asked to hide the window: a window
-// hidden while its page still handles a key loses the next key press.
-function leaveStill() {
-  dropStill();
+// Asks the back end to end the selection with `cmd`, which hides the window,
+// one task after the input event that ended it (a window hidden while its
+// page still handles a key loses the next key press), and lets go of the
+// still in the same turn, right after asking: nothing is drawn in between,
+// and the page no longer spends a repaint of the whole screen before the ask.
+function leave(cmd, args) {
   return new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(0);
+  }).then(() => {
+    const answer = bridge.invoke(cmd, args);
+    dropStill();
+    return answer;
   });
 }
 
 function cancel() {
-  return leaveStill().then(() => bridge.invoke('cancel_selection')).catch(() => {});
+  return leave('cancel_selection').catch(() => {});
 }
 
 // ---- events from the back end ----
@@ -213,9 +218,8 @@ window.addEventListener('mouseup', async (e) => {
   mode = 'snap';
   setTip(TIP_SNAP, TIP_BG);
   const args = { x: Math.round(x), y: Math.round(y), w: Math.round(w), h: Math.round(h), saveDir };
-  await leaveStill();
   try {
-    await bridge.invoke(wasGif ? 'finish_gif' : 'finish_selection', args);
+    await leave(wasGif ? 'finish_gif' : 'finish_selection', args);
   } catch (err) {
     const text = typeof err === 'string' ? err : String(err?.message ?? err);
     if (text.includes('too small')) await cancel();

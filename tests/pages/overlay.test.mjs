@@ -56,7 +56,10 @@ const stillShown = (page) => page.waitForFunction(() => getComputedStyle(documen
 // Records how the still was shown at the moment of each command.
 const watchStillAtInvoke = (page) => page.evaluate(() => {
   window.__seen = [];
-  window.__fake.onInvoke = (cmd) => window.__seen.push([cmd, getComputedStyle(document.getElementById('frozen')).display]);
+  // What the page shows once the turn that invoked is over, before anything
+  // else runs or is drawn.
+  window.__fake.onInvoke = (cmd) =>
+    queueMicrotask(() => window.__seen.push([cmd, getComputedStyle(document.getElementById('frozen')).display]));
 });
 const stillAtInvoke = (page) => page.evaluate(() => window.__seen);
 
@@ -87,7 +90,7 @@ test('each event sets the finishing command, the scale and the tip; a release re
     await page.mouse.up();
     const [call] = await finished(page);
     assert.deepEqual(call, { cmd: c.cmd, args: { ...c.args, saveDir: null } }, c.event);
-    // The still left the page before the back end was asked to hide it.
+    // The still left the page in the turn that asked the back end to hide it.
     assert.deepEqual(await stillAtInvoke(page), [[c.cmd, 'none']], c.event);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', ''],
       `${c.event}: the still is let go`);
@@ -218,7 +221,7 @@ test('Escape cancels and resets the mode but keeps the drag; blur ends the drag 
   await watchStillAtInvoke(page);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'cancel_selection'));
-  assert.deepEqual(await stillAtInvoke(page), [['cancel_selection', 'none']], 'the still leaves before the cancel');
+  assert.deepEqual(await stillAtInvoke(page), [['cancel_selection', 'none']], 'the still leaves with the cancel');
   const tip = await box(page, 'tip');
   assert.equal(tip.text, TIP_SNAP);
   assert.equal(tip.background, GIF_BG, 'Escape changes the text only');
