@@ -2,7 +2,8 @@
 # Dragging in the selector, as seen on the screen: while the button is held,
 # the rectangle, its size read-out and the magnifier show the right pixels at
 # the right places, over the frozen still and in live mode; the release saves
-# exactly the dragged region.
+# exactly the dragged region. A drag cancelled with Escape leaves nothing of
+# its rectangle for the next press.
 set -euo pipefail
 export E2E_SCREEN=1920x1080 E2E_SERVICES="keyring tray"
 source "$(dirname "$0")/lib.sh"
@@ -70,4 +71,26 @@ retry 10 frozen_loaded || fail "the selector does not show the second still"
 tavctl eval overlay 'window.__TAVIMOR__.__deliver("tavimor:start", "null"); return true' >/dev/null
 drag_and_check live 780 300 1280 420
 
-pass "rectangle, size read-out and magnifier on screen mid-drag, frozen and live; the snaps equal the dragged regions"
+# Escape in the middle of a drag, the button released only once the selector
+# has gone: at the next press nothing of that rectangle shows, from the first
+# frame of the still on. The probe sits on the old rectangle's right edge.
+xdotool key ctrl+shift+s
+wait_mapped "$overlay" 10 || fail "the hotkey did not show the selector a third time"
+retry 10 frozen_loaded || fail "the selector does not show the third still"
+xdotool mousemove 300 600 mousedown 1
+for p in "500 700" "700 800" "900 900"; do xdotool mousemove $p; sleep 0.05; done
+retry 15 probe frozen 300 600 900 900 || fail "the rectangle to cancel did not show: $(cat "$E2E_DIR/probe.txt")"
+xdotool key Escape
+wait_unmapped "$overlay" 5 || fail "Escape mid-drag left the selector on screen"
+xdotool mouseup 1
+edge_x=900 edge_y=750
+read -r r g b < <(convert "$fixture" -crop "1x1+$edge_x+$edge_y" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')
+dim=("$(((r * 65 + 50) / 100))" "$(((g * 65 + 50) / 100))" "$(((b * 65 + 50) / 100))")
+"$E2E_PYTHON" "$E2E_LIB_DIR/hotkey_latency.py" ctrl+shift+s "$edge_x" "$edge_y" "${dim[@]}" 8 10 >/dev/null ||
+  fail "the fourth press did not show the dimmed still"
+left=$("$E2E_PYTHON" "$E2E_LIB_DIR/pixel_steady.py" "$edge_x" "$edge_y" "${dim[@]}" 8 2) ||
+  fail "the cancelled rectangle's edge showed again: ${left//$'\n'/, }"
+xdotool key Escape
+wait_unmapped "$overlay" 5 || fail "Escape left the fourth selector on screen"
+
+pass "rectangle, size read-out and magnifier on screen mid-drag, frozen and live; the snaps equal the dragged regions; a drag cancelled with Escape leaves nothing for the next press"
