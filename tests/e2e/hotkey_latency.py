@@ -17,23 +17,15 @@ import ctypes.util
 import sys
 import time
 
-from xlib_ctypes import load_x11
+from xlib_ctypes import load_x11, pixel_reader
 
 x11 = load_x11()
 xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
 
-x11.XGetImage.restype = ctypes.c_void_p
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x11.XGetPixel.restype = ctypes.c_ulong
-x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-x11.XDestroyImage.argtypes = [ctypes.c_void_p]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 ALIASES = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L", "super": "Super_L"}
-ALL_PLANES = 0xFFFFFFFF
-Z_PIXMAP = 2
 
 
 def main(argv):
@@ -52,14 +44,8 @@ def main(argv):
     if not dpy:
         print("cannot open display", file=sys.stderr)
         return 2
-    root = x11.XDefaultRootWindow(dpy)
     codes = [x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(k.encode())) for k in keys]
-
-    def pixel():
-        img = x11.XGetImage(dpy, root, x, y, 1, 1, ALL_PLANES, Z_PIXMAP)
-        value = x11.XGetPixel(img, 0, 0)
-        x11.XDestroyImage(img)
-        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+    read_pixel = pixel_reader(x11, dpy)
 
     for code in codes:
         xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
@@ -71,7 +57,7 @@ def main(argv):
 
     last = None
     while time.monotonic() - t0 < timeout:
-        last = pixel()
+        last = read_pixel(x, y)
         if all(abs(a - b) <= tol for a, b in zip(last, want)):
             print(f"{(time.monotonic() - t0) * 1000:.1f}" + (" stale" if seen_stale else ""))
             return 0

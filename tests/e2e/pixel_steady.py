@@ -9,22 +9,12 @@ colour (within TOLERANCE per channel); otherwise prints each other colour
 seen once, in the order first seen, and exits 1. Uses only libX11 through
 ctypes.
 """
-import ctypes
 import sys
 import time
 
-from xlib_ctypes import load_x11
+from xlib_ctypes import load_x11, pixel_reader
 
 x11 = load_x11()
-x11.XGetImage.restype = ctypes.c_void_p
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x11.XGetPixel.restype = ctypes.c_ulong
-x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-
-ALL_PLANES = 0xFFFFFFFF
-Z_PIXMAP = 2
 
 
 def main(argv):
@@ -39,14 +29,11 @@ def main(argv):
     if not dpy:
         print("cannot open display", file=sys.stderr)
         return 2
-    root = x11.XDefaultRootWindow(dpy)
+    pixel = pixel_reader(x11, dpy)
     others = []
     t0 = time.monotonic()
     while time.monotonic() - t0 < seconds:
-        img = x11.XGetImage(dpy, root, x, y, 1, 1, ALL_PLANES, Z_PIXMAP)
-        value = x11.XGetPixel(img, 0, 0)
-        x11.XDestroyImage(img)
-        seen = ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+        seen = pixel(x, y)
         if any(abs(a - b) > tol for a, b in zip(seen, want)) and seen not in others:
             others.append(seen)
         time.sleep(0.002)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace tavimor {
@@ -10,39 +11,58 @@ namespace {
 
 // Widths around the vector lengths the compiler may pick, with padded strides,
 // so a loop that reads or writes past a row shows up (under ASan too).
+constexpr uint32_t kWidths[] = {1, 3, 4, 8, 17, 64, 77};
+constexpr uint32_t kRows = 3;
+size_t src_stride(uint32_t width) { return width * 4 + 8; }
+size_t dst_stride(uint32_t width) { return width * 4 + 4; }
+
+// The colour of each pixel of the test rows: red, green, blue.
+std::array<uint8_t, 3> colour_at(uint32_t x, uint32_t y) {
+  return {static_cast<uint8_t>(x * 3 + y), static_cast<uint8_t>(x + 100), static_cast<uint8_t>(200 - y)};
+}
+
+// Source rows in some byte order: `put` writes one pixel of the colour; the
+// fourth byte it writes is never copied, as the results are opaque.
+template <typename Put>
+std::vector<uint8_t> source_rows(uint32_t width, Put put) {
+  std::vector<uint8_t> src(src_stride(width) * kRows, 0xEE);
+  for (uint32_t y = 0; y < kRows; ++y) {
+    for (uint32_t x = 0; x < width; ++x) put(&src[y * src_stride(width) + x * 4], colour_at(x, y));
+  }
+  return src;
+}
+
+// Each pixel holds its colour at the given byte positions (red, green, blue)
+// and an opaque alpha in the fourth; the padding after each row is untouched.
+void expect_opaque_rows(const std::vector<uint8_t>& dst, uint32_t width, std::array<size_t, 3> at) {
+  const size_t alpha = 6 - at[0] - at[1] - at[2];
+  for (uint32_t y = 0; y < kRows; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = &dst[y * dst_stride(width) + x * 4];
+      const auto colour = colour_at(x, y);
+      for (size_t c = 0; c < 3; ++c) ASSERT_EQ(p[at[c]], colour[c]) << "pixel " << x << ", " << y;
+      ASSERT_EQ(p[alpha], 0xFF);
+    }
+    for (size_t pad = width * 4; pad < dst_stride(width); ++pad) ASSERT_EQ(dst[y * dst_stride(width) + pad], 0x11);
+  }
+}
+
 TEST(ScreenPixels, ReorderToOpaqueRgbaRowByRow) {
-  for (uint32_t width : {1u, 3u, 4u, 8u, 17u, 64u, 77u}) {
+  for (uint32_t width : kWidths) {
     for (const bool big_endian : {false, true}) {
       SCOPED_TRACE("width " + std::to_string(width) + (big_endian ? " xrgb" : " bgrx"));
-      const uint32_t rows = 3;
-      const size_t src_stride = width * 4 + 8;
-      const size_t dst_stride = width * 4 + 4;
-      std::vector<uint8_t> src(src_stride * rows, 0xEE);
-      for (uint32_t y = 0; y < rows; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-          uint8_t* p = &src[y * src_stride + x * 4];
-          const uint8_t r = static_cast<uint8_t>(x * 3 + y), g = static_cast<uint8_t>(x + 100),
-                        b = static_cast<uint8_t>(200 - y);
-          const uint8_t unused = 0x5A;  // never copied: the result is opaque
-          if (big_endian) {
-            p[0] = unused, p[1] = r, p[2] = g, p[3] = b;
-          } else {
-            p[0] = b, p[1] = g, p[2] = r, p[3] = unused;
-          }
+      const std::vector<uint8_t> src = source_rows(width, [big_endian](uint8_t* p, std::array<uint8_t, 3> rgb) {
+        const uint8_t unused = 0x5A;
+        if (big_endian) {
+          p[0] = unused, p[1] = rgb[0], p[2] = rgb[1], p[3] = rgb[2];
+        } else {
+          p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0], p[3] = unused;
         }
-      }
-      std::vector<uint8_t> dst(dst_stride * rows, 0x11);
-      (big_endian ? xrgb_to_rgba : bgrx_to_rgba)(src.data(), src_stride, dst.data(), dst_stride, width, rows);
-      for (uint32_t y = 0; y < rows; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-          const uint8_t* p = &dst[y * dst_stride + x * 4];
-          ASSERT_EQ(p[0], static_cast<uint8_t>(x * 3 + y));
-          ASSERT_EQ(p[1], static_cast<uint8_t>(x + 100));
-          ASSERT_EQ(p[2], static_cast<uint8_t>(200 - y));
-          ASSERT_EQ(p[3], 0xFF);
-        }
-        for (size_t pad = width * 4; pad < dst_stride; ++pad) ASSERT_EQ(dst[y * dst_stride + pad], 0x11);
-      }
+      });
+      std::vector<uint8_t> dst(dst_stride(width) * kRows, 0x11);
+      (big_endian ? xrgb_to_rgba : bgrx_to_rgba)(src.data(), src_stride(width), dst.data(), dst_stride(width), width,
+                                                  kRows);
+      expect_opaque_rows(dst, width, {0, 1, 2});
     }
   }
 }
@@ -50,31 +70,14 @@ TEST(ScreenPixels, ReorderToOpaqueRgbaRowByRow) {
 // The copying form the other way round, with the same widths and padded
 // strides: RGBA rows become cairo's blue, green, red and an opaque alpha.
 TEST(ScreenPixels, RgbaRowsBecomeCairoByteOrderInACopy) {
-  for (uint32_t width : {1u, 3u, 4u, 8u, 17u, 64u, 77u}) {
+  for (uint32_t width : kWidths) {
     SCOPED_TRACE("width " + std::to_string(width));
-    const uint32_t rows = 3;
-    const size_t src_stride = width * 4 + 8;
-    const size_t dst_stride = width * 4 + 4;
-    std::vector<uint8_t> src(src_stride * rows, 0xEE);
-    for (uint32_t y = 0; y < rows; ++y) {
-      for (uint32_t x = 0; x < width; ++x) {
-        uint8_t* p = &src[y * src_stride + x * 4];
-        p[0] = static_cast<uint8_t>(x * 3 + y), p[1] = static_cast<uint8_t>(x + 100),
-        p[2] = static_cast<uint8_t>(200 - y), p[3] = 0x5A;  // alpha not copied: the result is opaque
-      }
-    }
-    std::vector<uint8_t> dst(dst_stride * rows, 0x11);
-    rgba_to_bgra_opaque(src.data(), src_stride, dst.data(), dst_stride, width, rows);
-    for (uint32_t y = 0; y < rows; ++y) {
-      for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* p = &dst[y * dst_stride + x * 4];
-        ASSERT_EQ(p[0], static_cast<uint8_t>(200 - y));
-        ASSERT_EQ(p[1], static_cast<uint8_t>(x + 100));
-        ASSERT_EQ(p[2], static_cast<uint8_t>(x * 3 + y));
-        ASSERT_EQ(p[3], 0xFF);
-      }
-      for (size_t pad = width * 4; pad < dst_stride; ++pad) ASSERT_EQ(dst[y * dst_stride + pad], 0x11);
-    }
+    const std::vector<uint8_t> src = source_rows(width, [](uint8_t* p, std::array<uint8_t, 3> rgb) {
+      p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 0x5A;
+    });
+    std::vector<uint8_t> dst(dst_stride(width) * kRows, 0x11);
+    rgba_to_bgra_opaque(src.data(), src_stride(width), dst.data(), dst_stride(width), width, kRows);
+    expect_opaque_rows(dst, width, {2, 1, 0});
   }
 }
 
