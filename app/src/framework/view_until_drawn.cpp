@@ -68,7 +68,7 @@ void GtkApp::hide_view_until_drawn(AppWindow* w) {
   w->event_since_show = false;
   w->frames_awaited = 0;
   stop_timeout(w->frame_timeout);
-  if (w->page_timeout != 0) g_source_remove(w->page_timeout);
+  stop_timeout(w->page_timeout);
   w->page_timeout = g_timeout_add(kPageDrawWaitMs, &GtkApp::on_page_timeout, w);
 }
 
