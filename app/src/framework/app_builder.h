@@ -39,9 +39,10 @@ struct WindowEntry {
   // The page's background colour (CSS), painted before the page first draws.
   std::string background;
   // Drawn by the engine's compositor. Without a GPU it redraws the whole
-  // window for every change; a page painted without it repaints only what
-  // changed (a selector's rectangle and labels), but opaque: see
-  // prepare_painting.
+  // window for every change and keeps GL buffers of its size; a page painted
+  // without it repaints only what changed (a selector's rectangle and
+  // labels), but opaque. An opaque window without it is painted so always; a
+  // transparent one only while it shows a still: see prepare_painting.
   bool composited = true;
 };
 

@@ -70,6 +70,9 @@ Status GtkApp::create_windows() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitSettings* settings = webkit_settings_new();
     w->composited_policy = webkit_settings_get_hardware_acceleration_policy(settings);
+    if (!entry.composited && !entry.transparent) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     // Every view after the first shares the first one's web process: one
     // process to start instead of three.
     GtkWidget* view_widget =

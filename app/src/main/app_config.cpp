@@ -17,6 +17,11 @@ AppConfig make_config() {
   main.width = 880;
   main.height = 620;
   main.background = "#14161a";  // the main page's body
+  // Painted without the compositor: in software GL each of its frames (its
+  // scroll bar fading in and out, even while the selector covers it) redrew
+  // the whole window on the thread that draws the selector too, and its GL
+  // buffers took some 100 MiB.
+  main.composited = false;
 
   WindowEntry overlay;
   overlay.label = std::string(kWindowOverlay);
@@ -42,6 +47,7 @@ AppConfig make_config() {
   editor.min_size = std::pair{640, 480};
   editor.visible = false;
   editor.background = "#10131a";  // the editor page's body
+  editor.composited = false;  // likewise
 
   c.windows = {main, overlay, editor};
   return c;
