@@ -12,6 +12,19 @@ namespace tavimor {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether a GPU can be drawn with: the kernel offers a render node for it.
+bool has_render_node() {
+  std::error_code ec;
+  for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 GtkApp::GtkApp(const AppBuilder& builder, const AppConfig& config) : builder_(builder), config_(config) {}
 
 GtkApp::~GtkApp() {
@@ -38,6 +51,13 @@ Status GtkApp::build() {
   const AppFolders folders = app_folders(config_.identity.id);
   const auto pictures = services().folders.pictures();
   scope_ = page_file_scope(folders, pictures, fs::path(g_get_tmp_dir()));
+
+  // Without a GPU the engine would paint its layers with GL in software and
+  // keep their textures cached in ordinary memory: a 4K selector left some
+  // 150 MiB more behind than painting them with the CPU, which is as fast
+  // here. Read by the engine's processes when they start; a user's own
+  // choice stands.
+  if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 
   // The web context comes before anything that could make a script context:
   // pages never load otherwise.
