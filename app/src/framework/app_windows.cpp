@@ -254,7 +254,10 @@ gboolean GtkApp::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   const int width = gtk_widget_get_allocated_width(widget);
   const int height = gtk_widget_get_allocated_height(widget);
-  w->backdrop.paint(cr, width, height);
+  // A shown view painted without the compositor is opaque and covers the
+  // backdrop: painting it beneath would only double the work of every frame
+  // (a drag's frames among them).
+  if (!(w->page_drawn && w->painted_uncomposited)) w->backdrop.paint(cr, width, height);
   if (!w->page_drawn && !w->backdrop.empty() && w->entry.backdrop_shade > 0) {
     // The view is out of sight: its shade is painted here in its place.
     cairo_save(cr);
