@@ -17,10 +17,10 @@ AppConfig make_config() {
   main.width = 880;
   main.height = 620;
   main.background = "#14161a";  // the main page's body
-  // Painted without the compositor: in software GL each of its frames (its
-  // scroll bar fading in and out, even while the selector covers it) redrew
-  // the whole window on the thread that draws the selector too, and its GL
-  // buffers took some 100 MiB.
+  // Painted without the compositor: in software GL each of its frames, even
+  // one that redraws a strip at its edge while the selector covers it,
+  // composited the whole window (some 150 ms of CPU for each pointer move of
+  // a drag), and its GL buffers took some 100 MiB.
   main.composited = false;
 
   WindowEntry overlay;
