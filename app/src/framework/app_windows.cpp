@@ -150,8 +150,12 @@ Status GtkApp::show_window(std::string_view label) {
   const bool was_visible = gtk_widget_get_visible(w->window);
   // The view's picture may be from an earlier showing, the still of that one
   // included, in live mode as well.
-  if (!was_visible && w->entry.transparent) hide_view_until_drawn(w);
-  if (!was_visible && !w->entry.composited) prepare_painting(w);
+  if (!was_visible && w->entry.transparent) {
+    hide_view_until_drawn(w);
+    // An opaque window painted without the compositor keeps that from its
+    // making on; a transparent one chooses at each showing.
+    if (!w->entry.composited) prepare_painting(w);
+  }
   gtk_widget_show(w->window);
   // Once mapped, placed again: a window that was mapped before keeps the
   // place it had then, whatever it was asked while hidden.
