@@ -54,9 +54,9 @@ Status GtkApp::build() {
 
   // Without a GPU the engine would paint its layers with GL in software and
   // keep their textures cached in ordinary memory: a 4K selector left some
-  // 150 MiB more behind than painting them with the CPU, which is as fast
-  // here. Read by the engine's processes when they start; a user's own
-  // choice stands.
+  // 150 MiB more behind than painting them with the CPU, which costs its
+  // drags some 10-40 % here. Read by the engine's processes when they start;
+  // a user's own choice stands.
   if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 
   // The web context comes before anything that could make a script context:
