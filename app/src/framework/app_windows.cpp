@@ -283,10 +283,8 @@ void GtkApp::window_closed(AppWindow* w) {
   w->view = nullptr;
   w->listening.clear();
   w->backdrop.clear();
-  if (w->page_timeout != 0) {
-    g_source_remove(w->page_timeout);
-    w->page_timeout = 0;
-  }
+  stop_timeout(w->page_timeout);
+  stop_timeout(w->frame_timeout);
   painted(w);
 }
 

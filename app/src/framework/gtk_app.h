@@ -25,6 +25,12 @@ namespace tavimor {
 
 class GtkApp;
 
+// Removes a pending time-out, if there is one, and forgets it.
+inline void stop_timeout(guint& source) {
+  if (source != 0) g_source_remove(source);
+  source = 0;
+}
+
 // One window of the table. Kept for the life of the process; `window` and
 // `view` are null once the window has been closed.
 struct AppWindow {

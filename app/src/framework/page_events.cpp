@@ -46,10 +46,7 @@ void GtkApp::send_queued() {
 void GtkApp::painted(AppWindow* w) {
   if (!w->awaiting_paint) return;
   w->awaiting_paint = false;
-  if (w->paint_timeout != 0) {
-    g_source_remove(w->paint_timeout);
-    w->paint_timeout = 0;
-  }
+  stop_timeout(w->paint_timeout);
   if (!awaiting_paint()) {
     // After the frame that is being drawn has gone out.
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &GtkApp::on_send_queued, this, nullptr);

@@ -54,15 +54,6 @@ void GtkApp::watch_page_drawing(AppWindow* w, WebKitUserContentManager* content)
                    G_CALLBACK(&GtkApp::on_page_frame), w);
 }
 
-namespace {
-
-void stop_timeout(guint& source) {
-  if (source != 0) g_source_remove(source);
-  source = 0;
-}
-
-}  // namespace
-
 void GtkApp::hide_view_until_drawn(AppWindow* w) {
   w->page_drawn = false;
   w->event_since_show = false;
