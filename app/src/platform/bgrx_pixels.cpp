@@ -98,14 +98,4 @@ void rgba_to_bgra_opaque(const uint8_t* src, size_t src_stride, uint8_t* dst, si
   convert_rows<2, 1, 0>(src, src_stride, dst, dst_stride, width, rows);
 }
 
-void rgba_to_bgra_opaque(uint8_t* pixels, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = pixels + 4 * i;
-    const uint8_t r = p[0];
-    p[0] = p[2];
-    p[2] = r;
-    p[3] = 0xff;
-  }
-}
-
 }  // namespace tavimor

@@ -35,13 +35,10 @@ void masked_to_rgba(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t 
                     uint32_t rows, unsigned bytes_per_pixel, bool big_endian, const ChannelMasks& masks);
 
 // The same swap the other way round: opaque RGBA rows become the blue, green,
-// red, alpha byte order of cairo's 32-bit images (see below), copied to `dst`.
+// red, alpha byte order of cairo's 32-bit images (native-endian premultiplied
+// ARGB on little-endian machines; opaque pixels need no premultiplying),
+// copied to `dst`.
 void rgba_to_bgra_opaque(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, uint32_t width,
                          uint32_t rows);
-
-// In place: `count` opaque RGBA pixels become the blue, green, red, alpha byte
-// order of cairo's 32-bit images (native-endian premultiplied ARGB on
-// little-endian machines; opaque pixels need no premultiplying).
-void rgba_to_bgra_opaque(uint8_t* pixels, size_t count);
 
 }  // namespace tavimor

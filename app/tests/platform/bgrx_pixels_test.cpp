@@ -67,7 +67,7 @@ TEST(ScreenPixels, ReorderToOpaqueRgbaRowByRow) {
   }
 }
 
-// The copying form the other way round, with the same widths and padded
+// The swap the other way round, with the same widths and padded
 // strides: RGBA rows become cairo's blue, green, red and an opaque alpha.
 TEST(ScreenPixels, RgbaRowsBecomeCairoByteOrderInACopy) {
   for (uint32_t width : kWidths) {
@@ -79,25 +79,6 @@ TEST(ScreenPixels, RgbaRowsBecomeCairoByteOrderInACopy) {
     rgba_to_bgra_opaque(src.data(), src_stride(width), dst.data(), dst_stride(width), width, kRows);
     expect_opaque_rows(dst, width, {2, 1, 0});
   }
-}
-
-// Cairo's 32-bit pixels on a little-endian machine: blue, green, red, alpha.
-TEST(ScreenPixels, RgbaBecomesCairoByteOrderInPlace) {
-  std::vector<uint8_t> pixels;
-  for (uint32_t i = 0; i < 37; ++i) {
-    const uint8_t v = static_cast<uint8_t>(i);
-    pixels.insert(pixels.end(), {v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2), 0xFF});
-  }
-  pixels.insert(pixels.end(), {9, 9, 9, 9});  // past the count: untouched
-  rgba_to_bgra_opaque(pixels.data(), 37);
-  for (uint32_t i = 0; i < 37; ++i) {
-    const uint8_t v = static_cast<uint8_t>(i);
-    ASSERT_EQ(pixels[4 * i], v + 2);
-    ASSERT_EQ(pixels[4 * i + 1], v + 1);
-    ASSERT_EQ(pixels[4 * i + 2], v);
-    ASSERT_EQ(pixels[4 * i + 3], 0xFF);
-  }
-  EXPECT_EQ(pixels[4 * 37], 9);
 }
 
 // 16-bit (RGB565) and 30-bit (10-10-10) pixels, in either byte order, come
