@@ -4,6 +4,7 @@
 
 #include "capture/png_codec.h"
 #include "util/base64.h"
+#include "util/huge_pages.h"
 
 namespace tavimor {
 
@@ -19,7 +20,7 @@ Result<FrozenCapture> frozen_capture_of(const RgbaImage& image) {
   if (!png) return err(png.error());
   FrozenCapture still{{}, image.width, image.height};
   constexpr std::string_view kPrefix = "data:image/png;base64,";
-  still.data_url.reserve(kPrefix.size() + (png->size() + 2) / 3 * 4);
+  reserve_huge(still.data_url, kPrefix.size() + (png->size() + 2) / 3 * 4);
   still.data_url.append(kPrefix);
   base64_encode_append(*png, still.data_url);
   return still;

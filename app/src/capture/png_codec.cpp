@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "util/huge_pages.h"
+
 namespace tavimor {
 
 namespace {
@@ -31,6 +33,7 @@ struct GrowBuffer {
   uint8_t* reserve(size_t n) {
     if (n > capacity) {
       data = std::make_unique_for_overwrite<uint8_t[]>(n);
+      advise_huge_pages(data.get(), n);
       capacity = n;
     }
     return data.get();
@@ -101,7 +104,7 @@ Result<std::vector<uint8_t>> encode_png(const RgbaImage& image) {
 
   std::vector<uint8_t> png;
   const size_t chunks = packed / kMaxChunk + 1;
-  png.reserve(kSignature.size() + 25 + packed + chunks * 12 + 12);
+  reserve_huge(png, kSignature.size() + 25 + packed + chunks * 12 + 12);
   png.insert(png.end(), kSignature.begin(), kSignature.end());
   std::vector<uint8_t> ihdr;
   put_u32(ihdr, image.width);

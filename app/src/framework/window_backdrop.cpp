@@ -9,6 +9,7 @@
 #include <gdk/gdkx.h>
 
 #include "platform/bgrx_pixels.h"
+#include "util/huge_pages.h"
 
 namespace tavimor {
 
@@ -27,6 +28,7 @@ void WindowBackdrop::set(const RgbaImage& image) {
   const size_t count = size_t{image.width} * image.height;
   if (count == 0 || image.pixels.size() < count * 4) return;
   pixels_ = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
+  advise_huge_pages(pixels_.get(), count * 4);
   const uint8_t* in = image.pixels.data();
   uint8_t* out = pixels_.get();
   const size_t stride = size_t{image.width} * 4;
@@ -80,6 +82,37 @@ void WindowBackdrop::paint(cairo_t* cr, int width, int height) const {
   cairo_restore(cr);
 }
 
+// The picture goes to the window as plain image requests over the display
+// connection. Cairo would send it through a shared-memory pool, and the first
+// time it makes one (a quarter of a gigabyte for a 4K still, first touched by
+// both the program and the X server) the first showing after a start took
+// about twice as long as the next ones. Only for a picture of the window's
+// size, on a true-colour visual in the byte order of cairo's pixels.
+bool WindowBackdrop::put_image(GdkWindow* window, int width, int height) const {
+  if (static_cast<uint32_t>(width) != width_ || static_cast<uint32_t>(height) != height_) return false;
+  Visual* visual = GDK_VISUAL_XVISUAL(gdk_window_get_visual(window));
+  const int depth = gdk_visual_get_depth(gdk_window_get_visual(window));
+  if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+      visual->blue_mask != 0xff) {
+    return false;
+  }
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(pixels_.get()), width_, height_, 32, static_cast<int>(width_ * 4));
+  if (image == nullptr) return false;
+  if (image->byte_order != LSBFirst || image->bits_per_pixel != 32) {
+    image->data = nullptr;
+    XDestroyImage(image);
+    return false;
+  }
+  GC gc = XCreateGC(display, GDK_WINDOW_XID(window), 0, nullptr);
+  XPutImage(display, GDK_WINDOW_XID(window), gc, image, 0, 0, 0, 0, width_, height_);  // split by Xlib as needed
+  XFreeGC(display, gc);
+  image->data = nullptr;  // the pixels stay ours
+  XDestroyImage(image);
+  return true;
+}
+
 void WindowBackdrop::paint_now(GdkWindow* window, double shade) const {
   if (surface_ == nullptr || window == nullptr || !GDK_IS_X11_WINDOW(window)) return;
   const int width = gdk_window_get_width(window);
@@ -88,7 +121,7 @@ void WindowBackdrop::paint_now(GdkWindow* window, double shade) const {
   cairo_surface_t* target = cairo_xlib_surface_create(display, GDK_WINDOW_XID(window),
                                                       GDK_VISUAL_XVISUAL(gdk_window_get_visual(window)), width, height);
   cairo_t* cr = cairo_create(target);
-  paint(cr, width, height);
+  if (!put_image(window, width, height)) paint(cr, width, height);
   if (shade > 0) {
     cairo_set_source_rgba(cr, 0, 0, 0, shade);
     cairo_paint(cr);

@@ -35,6 +35,7 @@ class WindowBackdrop {
   void paint_now(GdkWindow* window, double shade) const;
 
  private:
+  bool put_image(GdkWindow* window, int width, int height) const;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   std::unique_ptr<uint8_t[]> pixels_;  // in cairo's byte order

@@ -14,6 +14,7 @@
 
 #include "platform/bgrx_pixels.h"
 #include "platform/x_error_trap.h"
+#include "util/huge_pages.h"
 
 namespace tavimor {
 
@@ -180,6 +181,10 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   RgbaImage out{monitor.width, monitor.height, std::move(spare_)};
   spare_ = {};
   const size_t stride = size_t{monitor.width} * 4;
+  if (out.pixels.capacity() < stride * monitor.height) {
+    out.pixels = {};
+    reserve_huge(out.pixels, stride * monitor.height);
+  }
   out.pixels.resize(stride * monitor.height);
   if (area.width != monitor.width || area.height != monitor.height) {
     // Beyond the screen the monitor shows black.
