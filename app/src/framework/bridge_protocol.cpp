@@ -1,5 +1,6 @@
 #include "framework/bridge_protocol.h"
 
+#include "util/huge_pages.h"
 #include "util/utf8.h"
 
 namespace tavimor {
@@ -137,7 +138,7 @@ std::string dialog_text(std::string_view text, size_t max_chars, size_t max_line
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
   std::string script;
-  script.reserve(payload_json.size() + event.size() + 64);
+  reserve_huge(script, payload_json.size() + event.size() + 64);
   script.append("window.__TAVIMOR__.__deliver(");
   append_js_string(script, event);
   script.push_back(',');

@@ -1,8 +1,15 @@
 #include "util/json_text.h"
 
+#include "util/huge_pages.h"
 #include "util/utf8.h"
 
 namespace tavimor {
+
+namespace {
+
+constexpr size_t kLargeText = size_t{1} << 20;
+
+}  // namespace
 
 void json_append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -13,6 +20,8 @@ void json_append_string(std::string& out, std::string_view text) {
     repaired = utf8_repair(text);
     text = repaired;
   }
+  // A still's data URL is megabytes long: room for it is made once.
+  if (text.size() >= kLargeText) reserve_huge(out, out.size() + text.size() + 2);
   out.push_back('"');
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
