@@ -84,10 +84,10 @@ void WindowBackdrop::paint(cairo_t* cr, int width, int height) const {
 
 // The picture goes to the window as plain image requests over the display
 // connection. Cairo would send it through a shared-memory pool, and the first
-// time it makes one (a quarter of a gigabyte for a 4K still, first touched by
-// both the program and the X server) the first showing after a start took
-// about twice as long as the next ones. Only for a picture of the window's
-// size, on a true-colour visual in the byte order of cairo's pixels.
+// time it makes one (256 MiB for a 4K still, first touched by both the
+// program and the X server) the first showing after a start took about twice
+// as long as the next ones. Only for a picture of the window's size, on a
+// true-colour visual in the byte order of cairo's pixels.
 bool WindowBackdrop::put_image(GdkWindow* window, int width, int height) const {
   if (static_cast<uint32_t>(width) != width_ || static_cast<uint32_t>(height) != height_) return false;
   Visual* visual = GDK_VISUAL_XVISUAL(gdk_window_get_visual(window));
@@ -105,9 +105,13 @@ bool WindowBackdrop::put_image(GdkWindow* window, int width, int height) const {
     XDestroyImage(image);
     return false;
   }
+  // An error (the window gone meanwhile) costs this paint, not the program.
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  gdk_x11_display_error_trap_push(gdk_display);
   GC gc = XCreateGC(display, GDK_WINDOW_XID(window), 0, nullptr);
   XPutImage(display, GDK_WINDOW_XID(window), gc, image, 0, 0, 0, 0, width_, height_);  // split by Xlib as needed
   XFreeGC(display, gc);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
   image->data = nullptr;  // the pixels stay ours
   XDestroyImage(image);
   return true;
