@@ -155,8 +155,10 @@ class GtkApp final : public AppHandle {
   static constexpr guint kWebMemoryLimitMib = 512;
   // How long a view stays out of sight at most when its page does not draw.
   static constexpr guint kPageDrawWaitMs = 3000;
-  // After its page's report, at most this long for each of the frames awaited.
+  // After its page's report, at most this long for each of the frames awaited,
+  // and for the frame that shows the still when painted without the compositor.
   static constexpr guint kFrameWaitMs = 150;
+  static constexpr guint kStillFrameWaitMs = 1000;
   static constexpr int kFramesAfterReport = 2;
   // The largest still over which a page that may be painted without the
   // compositor is: beyond it, waiting for the still to decode (0.6 s at

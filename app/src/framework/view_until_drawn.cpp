@@ -1,4 +1,10 @@
 // Views kept out of sight after a showing until their page has drawn.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +46,62 @@ constexpr const char* kFrameScript = R"JS((() => {
   });
   report();
 })();)JS";
+
+// Where a view painted without the compositor is looked at to tell whether
+// it shows the still yet: spread out, so that the rectangle or the magnifier
+// of a drag begun at once leaves some of them free.
+constexpr std::array<std::array<double, 2>, 5> kStillProbes{
+    {{0.5, 0.5}, {0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}};
+// A probe darker than this under the shade looks the same on the view's
+// black ground: it tells nothing.
+constexpr int kDarkProbe = 24;
+constexpr int kProbeTolerance = 8;
+
+// The colour of the view at (x, y), drawn onto a surface of one pixel.
+std::array<int, 3> view_pixel(GtkWidget* view, int x, int y) {
+  cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* sink = cairo_create(pixel);
+  cairo_translate(sink, -x, -y);
+  GTK_WIDGET_GET_CLASS(view)->draw(view, sink);
+  cairo_destroy(sink);
+  cairo_surface_flush(pixel);
+  uint32_t value = 0;
+  std::memcpy(&value, cairo_image_surface_get_data(pixel), sizeof value);
+  cairo_surface_destroy(pixel);
+  return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+          static_cast<int>(value & 0xff)};
+}
+
+// Whether the view shows the page's still under its shade yet. Painted
+// without the compositor, the view holds whatever its engine sent last, and a
+// frame drawn before the still (the opaque ground under the shade, all black)
+// can still be on its way when the page reports that it has drawn the still.
+// A still dark at every probe counts as shown: it looks like the ground.
+bool view_shows_still(const AppWindow& w, GtkWidget* view) {
+  const int width = gtk_widget_get_allocated_width(view);
+  const int height = gtk_widget_get_allocated_height(view);
+  if (width <= 0 || height <= 0) return true;
+  const double keep = 1.0 - w.entry.backdrop_shade;
+  bool told = false;
+  for (const auto& [fx, fy] : kStillProbes) {
+    const int x = static_cast<int>(fx * width);
+    const int y = static_cast<int>(fy * height);
+    uint8_t still[3];
+    if (!w.backdrop.rgb_at(static_cast<uint32_t>(static_cast<uint64_t>(x) * w.backdrop.width() / width),
+                           static_cast<uint32_t>(static_cast<uint64_t>(y) * w.backdrop.height() / height), still)) {
+      continue;
+    }
+    std::array<int, 3> want{};
+    for (int c = 0; c < 3; ++c) want[c] = static_cast<int>(std::lround(still[c] * keep));
+    if (std::max({want[0], want[1], want[2]}) < kDarkProbe) continue;
+    told = true;
+    const std::array<int, 3> seen = view_pixel(view, x, y);
+    bool same = true;
+    for (int c = 0; c < 3; ++c) same = same && std::abs(seen[c] - want[c]) <= kProbeTolerance;
+    if (same) return true;
+  }
+  return !told;
+}
 
 }  // namespace
 
@@ -91,7 +153,9 @@ gboolean GtkApp::on_view_draw(GtkWidget* view, cairo_t*, gpointer data) {
   cairo_surface_destroy(pixel);
   if (w->frames_awaited > 0) {
     // One of the frames after the page's report. After the last, the window
-    // shows the view from its next drawing on.
+    // shows the view from its next drawing on. Over a still, painted without
+    // the compositor, only a frame that shows the still counts.
+    if (w->painted_uncomposited && !view_shows_still(*w, view)) return TRUE;
     stop_timeout(w->frame_timeout);
     w->frames_awaited -= 1;
     w->frame_timeout = g_timeout_add(w->frames_awaited == 0 ? 0 : kFrameWaitMs, &GtkApp::on_frame_timeout, w);
@@ -155,7 +219,10 @@ void GtkApp::on_page_frame(WebKitUserContentManager*, WebKitJavascriptResult* me
     w->frames_awaited = kFramesAfterReport;
   }
   stop_timeout(w->frame_timeout);
-  w->frame_timeout = g_timeout_add(kFrameWaitMs, &GtkApp::on_frame_timeout, w);
+  // Over a still, the frames before the one that shows it can take a while
+  // on a busy machine, and until then the window shows the still itself.
+  w->frame_timeout =
+      g_timeout_add(w->painted_uncomposited ? kStillFrameWaitMs : kFrameWaitMs, &GtkApp::on_frame_timeout, w);
 }
 
 gboolean GtkApp::on_frame_timeout(gpointer data) {

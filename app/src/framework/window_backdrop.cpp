@@ -66,6 +66,15 @@ void WindowBackdrop::clear() {
   width_ = height_ = 0;
 }
 
+bool WindowBackdrop::rgb_at(uint32_t x, uint32_t y, uint8_t rgb[3]) const {
+  if (surface_ == nullptr || x >= width_ || y >= height_) return false;
+  const uint8_t* p = pixels_.get() + (size_t{y} * width_ + x) * 4;  // B, G, R, A
+  rgb[0] = p[2];
+  rgb[1] = p[1];
+  rgb[2] = p[0];
+  return true;
+}
+
 void WindowBackdrop::paint(cairo_t* cr, int width, int height) const {
   if (surface_ == nullptr || width <= 0 || height <= 0) return;
   cairo_save(cr);

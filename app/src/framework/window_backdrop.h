@@ -24,6 +24,10 @@ class WindowBackdrop {
   void clear();
   bool empty() const { return surface_ == nullptr; }
   uint64_t pixels() const { return uint64_t{width_} * height_; }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  // The red, green and blue of the picture at (x, y); false outside it.
+  bool rgb_at(uint32_t x, uint32_t y, uint8_t rgb[3]) const;
   // Paints the picture stretched over `width` x `height`; nothing when empty.
   void paint(cairo_t* cr, int width, int height) const;
   // Paints the picture and a black shade of opacity `shade` straight onto a
