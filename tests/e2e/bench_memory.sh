@@ -112,20 +112,29 @@ if ((gifs > 0)); then
   done
 fi
 
-# Gone after SIGTERM: the program, then the processes it started.
+# Gone after SIGTERM: the program, then the processes it started. A process
+# that has ended but is not yet reaped (a zombie: its new parent, the system's
+# first process, reaps it when it gets round to it) holds nothing and counts as
+# gone.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [[ ${stat:0:1} != [ZX] ]]
+}
 read -ra pids <<<"$(tree_pids "$APP_PID")"
 t0=$(date +%s%N)
 kill -TERM "$APP_PID"
 program_ms=
 while :; do
   alive=0
-  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-  [[ -z "$program_ms" ]] && ! kill -0 "$APP_PID" 2>/dev/null && program_ms=$((($(date +%s%N) - t0) / 1000000))
+  for p in "${pids[@]}"; do running "$p" && alive=1; done
+  [[ -z "$program_ms" ]] && ! running "$APP_PID" && program_ms=$((($(date +%s%N) - t0) / 1000000))
   ((alive)) || break
   if [[ -z "${late_told:-}" ]] && (($(date +%s%N) - t0 > 300000000)); then
     late_told=1
     for p in "${pids[@]}"; do
-      kill -0 "$p" 2>/dev/null && echo "  still running 300 ms after SIGTERM: $(cat "/proc/$p/comm" 2>/dev/null)"
+      running "$p" && echo "  still running 300 ms after SIGTERM: $(cat "/proc/$p/comm" 2>/dev/null)"
     done
   fi
   (($(date +%s%N) - t0 > 10000000000)) && break
