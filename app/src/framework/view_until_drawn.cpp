@@ -146,11 +146,7 @@ void GtkApp::page_drawn(AppWindow* w) {
 gboolean GtkApp::on_view_draw(GtkWidget* view, cairo_t*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   if (w->page_drawn) return FALSE;
-  cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* sink = cairo_create(pixel);
-  GTK_WIDGET_GET_CLASS(view)->draw(view, sink);
-  cairo_destroy(sink);
-  cairo_surface_destroy(pixel);
+  (void)view_pixel(view, 0, 0);
   if (w->frames_awaited > 0) {
     // One of the frames after the page's report. After the last, the window
     // shows the view from its next drawing on. Over a still, painted without
