@@ -57,4 +57,33 @@ wait_mapped "$overlay" || fail "the selector is not shown after the change"
 retry 5 placed_at "0,0 1920x1080" || fail "the selector is at $(geometry "$overlay"), not over the left monitor"
 snap_and_check 0
 
-pass "the selector follows the first monitor; snaps equal what it showed"
+# ---- no still to be had: the first monitor lies beyond the screen ----------------
+# The live selector must let the screen show through, so its window has alpha;
+# over a still it is opaque, in the screen's own depth. It is made anew for
+# the change, so it is looked up again by its title each time.
+depth_of() { xwininfo -id "$1" | awk '/Depth:/{print $NF}'; }
+shown_selector() {
+  local id
+  for id in $(xdotool search --name '^Tavimor Selector$' 2>/dev/null); do
+    window_mapped "$id" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+xrandr --delmonitor RIGHT >/dev/null 2>&1 || true
+xrandr --delmonitor LEFT >/dev/null 2>&1 || true
+xrandr --setmonitor '*BEYOND' 1920/508x1080/286+3840+0 none >/dev/null
+[[ "$(tavctl invoke start_selection)" == null ]] || fail "start_selection without a still did not answer null"
+wait_for_log "frozen capture failed, live fallback" 10
+live=$(retry 10 shown_selector) || fail "the live selector is not shown"
+[[ "$(depth_of "$live")" == 32 ]] || fail "the live selector's window has depth $(depth_of "$live"), not 32 (no alpha)"
+[[ "$(tavctl invoke cancel_selection)" == null ]] || fail "cancel_selection did not answer null"
+wait_unmapped "$live" 5 || fail "the live selector stayed on screen"
+
+two_monitors LEFT
+[[ "$(tavctl invoke start_selection)" == null ]] || fail "start_selection did not answer null after the live one"
+frozen=$(retry 10 shown_selector) || fail "the selector is not shown after the live one"
+[[ "$(depth_of "$frozen")" == 24 ]] || fail "the selector over a still has depth $(depth_of "$frozen"), not the screen's 24"
+overlay=$frozen
+snap_and_check 0
+
+pass "the selector follows the first monitor; snaps equal what it showed; only a live selector has alpha"

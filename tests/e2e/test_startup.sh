@@ -17,13 +17,13 @@ editor=$(wait_for_window "Tavimor Editor")
 wait_unmapped "$overlay" 10 || fail "selector window is mapped at start"
 wait_unmapped "$editor" 10 || fail "editor window is mapped at start"
 
-# The window table: sizes, icon, the selector's frameless
-# transparent full-screen window.
+# The window table: sizes, icon, the selector's frameless full-screen window
+# (its alpha comes with a showing that must let the screen through: see
+# test_monitor_layout).
 geometry() { xwininfo -id "$1" | sed -n 's/^ *-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
 [[ "$(geometry "$main")" == 880x620 ]] || fail "main window size $(geometry "$main")"
 [[ "$(geometry "$editor")" == 980x720 ]] || fail "editor window size $(geometry "$editor")"
 [[ "$(geometry "$overlay")" == "${E2E_SCREEN:-3840x1080}" ]] || fail "selector does not cover the screen"
-xwininfo -id "$overlay" | grep -q "Depth: 32" || fail "selector window has no alpha channel"
 xprop -id "$overlay" _MOTIF_WM_HINTS | grep -q "= 0x2, 0x0," || fail "selector window has a frame"
 xprop -id "$main" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "main window icon"
 

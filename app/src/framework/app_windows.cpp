@@ -61,11 +61,9 @@ Status GtkApp::create_windows() {
       }
       gtk_window_fullscreen(gw);
     }
-    if (entry.transparent) {
-      GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-      if (rgba != nullptr) gtk_widget_set_visual(win, rgba);
-      gtk_widget_set_app_paintable(win, TRUE);
-    }
+    // A transparent window gets a visual with alpha when a showing needs to
+    // be seen through (choose_visual).
+    if (entry.transparent) gtk_widget_set_app_paintable(win, TRUE);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitSettings* settings = webkit_settings_new();
@@ -151,6 +149,7 @@ Status GtkApp::show_window(std::string_view label) {
   // The view's picture may be from an earlier showing, the still of that one
   // included, in live mode as well.
   if (!was_visible && w->entry.transparent) {
+    choose_visual(w, w->backdrop.empty());
     hide_view_until_drawn(w);
     // An opaque window painted without the compositor keeps that from its
     // making on; a transparent one chooses at each showing.
@@ -169,6 +168,27 @@ Status GtkApp::show_window(std::string_view label) {
     w->paint_timeout = g_timeout_add(kPaintWaitMs, &GtkApp::on_paint_timeout, w);
   }
   return {};
+}
+
+// A window with alpha is one the display server cannot simply put on the
+// screen: without a compositing manager it keeps the window in a picture of
+// its own, made at each mapping, and blends that over what lies beneath at
+// every change. The first mapping after a start cost the selector 70-120 ms
+// more at 3840 x 2160 (15-20 ms at 1920 x 1080), and the server spent a sixth
+// more time on each frame of a drag. Only a showing that lets the screen
+// through needs alpha; over a still the window is opaque and gets the
+// screen's own visual. A window changes its visual by being made anew, so
+// the choice is made while it is hidden, and kept until a showing needs the
+// other one.
+void GtkApp::choose_visual(AppWindow* w, bool see_through) {
+  GdkScreen* screen = gtk_widget_get_screen(w->window);
+  GdkVisual* wanted = see_through ? gdk_screen_get_rgba_visual(screen) : nullptr;
+  if (wanted == nullptr) wanted = gdk_screen_get_system_visual(screen);
+  if (gtk_widget_get_visual(w->window) == wanted) return;
+  const bool realized = gtk_widget_get_realized(w->window);
+  if (realized) gtk_widget_unrealize(w->window);
+  gtk_widget_set_visual(w->window, wanted);
+  if (realized) gtk_widget_realize(w->window);
 }
 
 // A full-screen window covers the first listed monitor, the one whose still

@@ -132,6 +132,7 @@ class GtkApp final : public AppHandle {
   static gboolean on_page_timeout(gpointer data);
   static gboolean on_frame_timeout(gpointer data);
   void hide_view_until_drawn(AppWindow* w);
+  static void choose_visual(AppWindow* w, bool see_through);
   static gboolean on_view_draw(GtkWidget* view, cairo_t* cr, gpointer data);
   void page_drawn(AppWindow* w);
   static void prepare_painting(AppWindow* w);
