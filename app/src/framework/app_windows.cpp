@@ -174,7 +174,7 @@ Status GtkApp::show_window(std::string_view label) {
 // screen: without a compositing manager it keeps the window in a picture of
 // its own, made at each mapping, and blends that over what lies beneath at
 // every change. The first mapping after a start cost the selector 70-120 ms
-// more at 3840 x 2160 (15-20 ms at 1920 x 1080), and the server spent a sixth
+// more at 3840 x 2160 (15-20 ms at 1920 x 1080), and the server spent a fifth
 // more time on each frame of a drag. Only a showing that lets the screen
 // through needs alpha; over a still the window is opaque and gets the
 // screen's own visual. A window changes its visual by being made anew, so
