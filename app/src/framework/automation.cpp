@@ -148,6 +148,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 }
 
 void broadcast(Automation& a, std::string_view event, const std::string& payload) {
+  // A still's payload is megabytes: read and written again only for someone.
+  if (a.subscribers.empty()) return;
   auto parsed = nlohmann::json::parse(payload, nullptr, false);
   if (parsed.is_discarded()) parsed = nullptr;
   const std::string line = nlohmann::json{{"event", std::string(event)}, {"payload", parsed}}.dump();
