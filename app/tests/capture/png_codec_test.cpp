@@ -35,6 +35,26 @@ TEST(EncodePng, DecodesToTheSamePixelsAndSize) {
   }
 }
 
+// A large image is compressed in bands on several threads and joined into
+// one stream: every band boundary must decode seamlessly, the rows above it
+// included (the "up" filter reaches into the band before), and the checksum
+// must cover all of them. Images too small for a band of their own stay whole.
+TEST(EncodePng, BandsOnSeveralThreadsDecodeToTheSameImage) {
+  const RgbaImage fixture = testing::fixture_image("desktop_1920x1080.png");
+  const RgbaImage cases[] = {fixture, patterned(1024, 1031), patterned(3, 500)};
+  for (const RgbaImage& image : cases) {
+    for (const unsigned workers : {1u, 2u, 7u, 64u}) {
+      SCOPED_TRACE(std::to_string(image.width) + "x" + std::to_string(image.height) + " on " +
+                   std::to_string(workers));
+      auto png = encode_png(image, workers);
+      ASSERT_TRUE(png.ok()) << png.error();
+      const auto decoded = testing::decode_png(*png);
+      ASSERT_TRUE(decoded.has_value());
+      EXPECT_TRUE(decoded->image.pixels == image.pixels);
+    }
+  }
+}
+
 TEST(EncodePng, RefusesImagesWithoutPixelsOrWithAWrongBuffer) {
   EXPECT_FALSE(encode_png(RgbaImage{}).ok());
   EXPECT_FALSE(encode_png(RgbaImage{0, 5, {}}).ok());
