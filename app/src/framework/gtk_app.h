@@ -161,10 +161,12 @@ class GtkApp final : public AppHandle {
   static constexpr guint kFrameWaitMs = 150;
   static constexpr guint kStillFrameWaitMs = 1000;
   static constexpr int kFramesAfterReport = 2;
-  // The largest still over which a page that may be painted without the
-  // compositor is: beyond it, waiting for the still to decode (0.6 s at
-  // 3840 x 2160) costs more than the compositor's frames.
-  static constexpr uint64_t kUncompositedMaxPixels = 1920 * 1200;
+  // Over a still up to this size (3840 x 2160, the largest measured) the page
+  // is painted without the compositor: a drag repaints only what it changes,
+  // in about half the compositor's time at 3840 x 2160, and a hidden selector
+  // holds a few hundred MiB less. The view waits for the still to decode
+  // (about 0.3 s there) before it shows.
+  static constexpr uint64_t kUncompositedMaxPixels = 3840 * 2160;
   std::deque<QueuedEvent> queued_;
 
   const AppBuilder& builder_;

@@ -209,6 +209,13 @@ void GtkApp::on_page_frame(WebKitUserContentManager*, WebKitJavascriptResult* me
     // ground until it has drawn the still it is about to get: a report from
     // before that event or before its pictures decoded will not do.
     if (seen < w->events_sent || !w->event_since_show || !decoded) return;
+    // The report comes two frames after the still was drawn: the frame that
+    // shows it has usually reached the view already. Frames arrive in order,
+    // so none from before the still can follow it.
+    if (view_shows_still(*w, GTK_WIDGET(w->view))) {
+      w->app->page_drawn(w);
+      return;
+    }
     repaint_whole_page(w);  // a frame is sure to come
     w->frames_awaited = 1;
   } else {
