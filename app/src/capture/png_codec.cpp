@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -25,7 +27,8 @@ constexpr uint8_t kFilterUp = 2;
 constexpr size_t kMaxChunk = 0x7fffffff;
 constexpr std::array<uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // A band of filtered rows that is worth a thread of its own, and the largest
-// band that zlib takes in one call.
+// band that zlib takes in one call (its chunk stays far below the largest a
+// PNG chunk may hold).
 constexpr size_t kMinBandBytes = size_t{1} << 20;
 constexpr size_t kMaxBandBytes = size_t{256} << 20;
 // The two bytes that open a zlib stream: deflate with a 32 KiB window, the
@@ -75,11 +78,14 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), b, b + 4);
 }
 
-void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+// A chunk whose data is the given parts, one after another.
+void put_chunk(std::vector<uint8_t>& out, const char type[4], std::initializer_list<std::span<const uint8_t>> parts) {
+  size_t size = 0;
+  for (const auto& part : parts) size += part.size();
   put_u32(out, static_cast<uint32_t>(size));
   const size_t type_at = out.size();
   out.insert(out.end(), type, type + 4);
-  if (size) out.insert(out.end(), data, data + size);
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
   const uint32_t crc = libdeflate_crc32(0, out.data() + type_at, size + 4);
   put_u32(out, crc);
 }
@@ -87,9 +93,8 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
 // Each row gets its filter byte; the image's first row is stored as is,
 // every other row as its difference to the row above (in the band before,
 // for a band's first row).
-size_t filter_rows(const RgbaImage& image, uint32_t first, uint32_t rows, uint8_t* o) {
+void filter_rows(const RgbaImage& image, uint32_t first, uint32_t rows, uint8_t* o) {
   const size_t stride = size_t{image.width} * 4;
-  const size_t size = (stride + 1) * rows;
   for (uint32_t y = first; y < first + rows; ++y) {
     const uint8_t* row = image.pixels.data() + size_t{y} * stride;
     if (y == 0) {
@@ -102,7 +107,6 @@ size_t filter_rows(const RgbaImage& image, uint32_t first, uint32_t rows, uint8_
     }
     o += stride;
   }
-  return size;
 }
 
 // Filters and deflates one band. Nothing in it refers back to the band
@@ -186,32 +190,32 @@ Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, unsigned workers
   if (!deflate_bands(image, s, workers)) return err("PNG encoding failed: compression failed");
   const std::vector<Band>& bands = s.bands;
 
-  // One zlib stream: its header, the bands, the checksum of all filtered rows.
-  std::vector<uint8_t> stream;
-  size_t packed = kZlibHeader.size() + 4;
-  for (const Band& b : bands) packed += b.deflated_size;
-  reserve_huge(stream, packed);
-  stream.insert(stream.end(), kZlibHeader.begin(), kZlibHeader.end());
+  // One zlib stream, a band to a chunk: its header before the first band,
+  // the checksum of all filtered rows after the last.
   uint32_t adler = 1;
+  size_t packed = 0;
   for (const Band& b : bands) {
-    stream.insert(stream.end(), b.deflated, b.deflated + b.deflated_size);
     adler = static_cast<uint32_t>(adler32_combine(adler, b.adler, static_cast<z_off_t>(b.filtered_size)));
+    packed += b.deflated_size;
   }
-  put_u32(stream, adler);
+  const std::array<uint8_t, 4> checksum{static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                                        static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
 
   std::vector<uint8_t> png;
-  const size_t chunks = packed / kMaxChunk + 1;
-  reserve_huge(png, kSignature.size() + 25 + packed + chunks * 12 + 12);
+  reserve_huge(png, kSignature.size() + 25 + kZlibHeader.size() + packed + checksum.size() + bands.size() * 12 + 12);
   png.insert(png.end(), kSignature.begin(), kSignature.end());
   std::vector<uint8_t> ihdr;
   put_u32(ihdr, image.width);
   put_u32(ihdr, image.height);
   ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
-  put_chunk(png, "IHDR", ihdr.data(), ihdr.size());
-  for (size_t at = 0; at < packed; at += kMaxChunk) {
-    put_chunk(png, "IDAT", stream.data() + at, std::min(kMaxChunk, packed - at));
+  put_chunk(png, "IHDR", {ihdr});
+  for (size_t i = 0; i < bands.size(); ++i) {
+    const std::span<const uint8_t> head = i == 0 ? std::span<const uint8_t>(kZlibHeader) : std::span<const uint8_t>();
+    const std::span<const uint8_t> tail = i + 1 == bands.size() ? std::span<const uint8_t>(checksum)
+                                                                 : std::span<const uint8_t>();
+    put_chunk(png, "IDAT", {head, {bands[i].deflated, bands[i].deflated_size}, tail});
   }
-  put_chunk(png, "IEND", nullptr, 0);
+  put_chunk(png, "IEND", {});
   return png;
 }
 
