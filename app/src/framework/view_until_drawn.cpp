@@ -131,6 +131,10 @@ void GtkApp::page_drawn(AppWindow* w) {
   w->frames_awaited = 0;
   if (!w->page_drawn) {
     w->page_drawn = true;
+    // Painted without the compositor, the shown view is opaque and covers the
+    // backdrop for the rest of the showing: the still's full-screen copy is
+    // freed now rather than when the window hides.
+    if (w->painted_uncomposited) w->backdrop.clear();
     if (w->window != nullptr) gtk_widget_queue_draw(w->window);
   }
 }
