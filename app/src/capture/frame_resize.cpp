@@ -108,7 +108,7 @@ RgbaView view_of(const RgbaImage& image) {
 }
 
 RgbaImage resize_triangle(const RgbaView& source, uint32_t out_width, uint32_t out_height) {
-  RgbaImage out{out_width, out_height, std::vector<uint8_t>(size_t{out_width} * out_height * 4, 0)};
+  RgbaImage out{out_width, out_height, PixelBytes(size_t{out_width} * out_height * 4, 0)};
   if (source.width == 0 || source.height == 0 || out_width == 0 || out_height == 0) return out;
 
   const size_t in_row = size_t{source.width} * 4;

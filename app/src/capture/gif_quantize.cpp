@@ -77,7 +77,7 @@ std::optional<std::vector<uint32_t>> distinct_colours(std::span<const uint8_t> r
 
 }  // namespace
 
-FrameQuantizer::FrameQuantizer(std::vector<uint8_t> rgba, int sample_factor)
+FrameQuantizer::FrameQuantizer(PixelBytes rgba, int sample_factor)
     : rgba_(std::move(rgba)), sample_factor_(sample_factor) {}
 
 FrameQuantizer::~FrameQuantizer() = default;

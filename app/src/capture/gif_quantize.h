@@ -31,7 +31,7 @@ class NeuQuant;
 class FrameQuantizer {
  public:
   // `rgba`: the frame's pixels, 4 bytes each.
-  FrameQuantizer(std::vector<uint8_t> rgba, int sample_factor);
+  FrameQuantizer(PixelBytes rgba, int sample_factor);
   ~FrameQuantizer();
   FrameQuantizer(FrameQuantizer&&) noexcept;
   FrameQuantizer& operator=(FrameQuantizer&&) noexcept;
@@ -52,7 +52,7 @@ class FrameQuantizer {
   void map_some();
   void finish();
 
-  std::vector<uint8_t> rgba_;
+  PixelBytes rgba_;
   int sample_factor_ = 10;
   Stage stage_ = Stage::kOpaque;
   std::optional<std::array<uint8_t, 3>> clear_;

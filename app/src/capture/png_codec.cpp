@@ -38,14 +38,9 @@ constexpr std::array<uint8_t, 2> kZlibHeader{0x78, 0x01};
 // A buffer that grows but never shrinks, and is not cleared when it grows:
 // only the pages actually written are ever touched.
 struct GrowBuffer {
-  std::unique_ptr<uint8_t[]> data;
-  size_t capacity = 0;
+  HugeBuffer data;
   uint8_t* reserve(size_t n) {
-    if (n > capacity) {
-      data = std::make_unique_for_overwrite<uint8_t[]>(n);
-      advise_huge_pages(data.get(), n);
-      capacity = n;
-    }
+    if (n > data.size()) data = HugeBuffer(n);
     return data.get();
   }
 };

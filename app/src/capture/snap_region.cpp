@@ -31,7 +31,7 @@ RgbaImage crop(const RgbaImage& image, const PixelRect& rect) {
   const uint32_t y0 = std::min(rect.y, image.height);
   const uint32_t width = std::min(rect.width, image.width - x0);
   const uint32_t height = std::min(rect.height, image.height - y0);
-  RgbaImage out{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+  RgbaImage out{width, height, PixelBytes(size_t{width} * height * 4)};
   const size_t src_stride = size_t{image.width} * 4;
   const size_t dst_stride = size_t{width} * 4;
   if (dst_stride == 0) return out;

@@ -97,10 +97,18 @@ gboolean on_end_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// Once the program has settled after its start, the screen capture gets
+// ready for the first press of the hotkey.
+gboolean on_prepare_capture(gpointer data) {
+  static_cast<GtkApp*>(data)->services().screen.prepare();
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 int GtkApp::run_loop() {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, &on_end_signal, this);
+  g_idle_add_full(G_PRIORITY_LOW, &on_prepare_capture, this, nullptr);
   g_main_loop_run(loop_);
   // A clipboard the program still serves goes to a running clipboard
   // manager, so a snap on it outlives the program; without a manager this

@@ -27,8 +27,7 @@ void WindowBackdrop::set(const RgbaImage& image) {
   clear();
   const size_t count = size_t{image.width} * image.height;
   if (count == 0 || image.pixels.size() < count * 4) return;
-  pixels_ = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
-  advise_huge_pages(pixels_.get(), count * 4);
+  pixels_ = HugeBuffer(count * 4);
   const uint8_t* in = image.pixels.data();
   uint8_t* out = pixels_.get();
   const size_t stride = size_t{image.width} * 4;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/image.h"
+#include "util/huge_pages.h"
 
 namespace tavimor {
 
@@ -42,7 +43,7 @@ class WindowBackdrop {
   bool put_image(GdkWindow* window, int width, int height) const;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
-  std::unique_ptr<uint8_t[]> pixels_;  // in cairo's byte order
+  HugeBuffer pixels_;  // in cairo's byte order
   cairo_surface_t* surface_ = nullptr;
 };
 

@@ -25,6 +25,10 @@ class Screen {
   // Hands a captured image back once it is no longer needed, so that the next
   // capture can reuse its memory (fresh memory is slow to touch).
   virtual void recycle(RgbaImage image) { (void)image; }
+  // Readies what the first capture of the first monitor needs and keeps for
+  // the next ones, so that the first capture after a start costs what a later
+  // one does. Optional; a failure is left for the capture to report.
+  virtual void prepare() {}
 };
 
 }  // namespace tavimor

@@ -14,7 +14,6 @@
 
 #include "platform/bgrx_pixels.h"
 #include "platform/x_error_trap.h"
-#include "util/huge_pages.h"
 
 namespace tavimor {
 
@@ -81,6 +80,11 @@ struct Rect {
   int x, y;
   unsigned width, height;
 };
+
+// Rows of `width` pixels fetched at a time: about kStripeBytes, at least one.
+unsigned stripe_rows_for(unsigned width, unsigned height) {
+  return static_cast<unsigned>(std::clamp<size_t>(kStripeBytes / (size_t{width} * 4), 1, height));
+}
 
 }  // namespace
 
@@ -183,7 +187,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   const size_t stride = size_t{monitor.width} * 4;
   if (out.pixels.capacity() < stride * monitor.height) {
     out.pixels = {};
-    reserve_huge(out.pixels, stride * monitor.height);
+    out.pixels.reserve(stride * monitor.height);
   }
   out.pixels.resize(stride * monitor.height);
   if (area.width != monitor.width || area.height != monitor.height) {
@@ -192,8 +196,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   }
   uint8_t* dst_origin = out.pixels.data() + size_t(area.y - monitor.y) * stride + size_t(area.x - monitor.x) * 4;
 
-  const unsigned stripe_rows =
-      static_cast<unsigned>(std::clamp<size_t>(kStripeBytes / (size_t{area.width} * 4), 1, area.height));
+  const unsigned stripe_rows = stripe_rows_for(area.width, area.height);
   Visual* visual = DefaultVisual(d, DefaultScreen(d));
   const auto depth = static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d)));
 
@@ -229,6 +232,36 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   }
   if (const int code = trap.finish(); code != 0) return err("screen capture failed: " + x_error_text(d, code));
   return out;
+}
+
+// The shared segment is made, attached and filled once by both sides: fresh
+// memory is touched page by page, by the X server as well as here, and that
+// made the first capture after a start take 15-20 ms longer at 1920 x 1080.
+void ScreenX11::prepare() {
+  Display* d = display_();
+  if (!d || !XShmQueryExtension(d)) return;
+  const auto list = monitors();
+  if (!list || list->empty()) return;
+  const Monitor& m = list->front();
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, DefaultRootWindow(d), &attrs)) return;
+  const auto width = static_cast<unsigned>(std::clamp<int64_t>(m.width, 1, std::max(attrs.width, 1)));
+  const auto height = static_cast<unsigned>(std::clamp<int64_t>(m.height, 1, std::max(attrs.height, 1)));
+  const unsigned rows = stripe_rows_for(width, height);
+  if (!shm_) shm_ = std::make_unique<Shm>();
+  if (!shm_->ensure(d, size_t{width} * 4 * rows)) return;
+  Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  const auto depth = static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d)));
+  ImageHeader header(XShmCreateImage(d, visual, depth, ZPixmap, shm_->info.shmaddr, &shm_->info, width, rows));
+  if (!header.image || size_t(header.image->bytes_per_line) * rows > shm_->size) return;
+  XErrorTrap trap(d);
+  if (XShmGetImage(d, DefaultRootWindow(d), header.image, 0, 0, AllPlanes) && trap.code() == 0) {
+    // Read here too, so that this side's pages are in as well.
+    volatile unsigned char sink = 0;
+    const size_t bytes = size_t(header.image->bytes_per_line) * rows;
+    for (size_t i = 0; i < bytes; i += 4096) sink = sink + static_cast<unsigned char>(header.image->data[i]);
+  }
+  (void)trap.finish();
 }
 
 void ScreenX11::recycle(RgbaImage image) {

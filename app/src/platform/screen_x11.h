@@ -23,12 +23,13 @@ class ScreenX11 : public Screen {
   Result<std::vector<Monitor>> monitors() override;
   Result<RgbaImage> capture(const Monitor& monitor) override;
   void recycle(RgbaImage image) override;
+  void prepare() override;
 
  private:
   struct Shm;
   std::function<Display*()> display_;
   std::unique_ptr<Shm> shm_;
-  std::vector<uint8_t> spare_;
+  PixelBytes spare_;
 };
 
 // The X display that GDK opened, or null when GDK runs on no X server.

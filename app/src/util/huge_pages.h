@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace tavimor {
 
@@ -19,5 +20,67 @@ void reserve_huge(Buffer& buffer, size_t bytes) {
   buffer.reserve(bytes);
   advise_huge_pages(buffer.data(), buffer.capacity() * sizeof(*buffer.data()));
 }
+
+// Memory for a buffer of `bytes` that, from 2 MiB on, starts on a huge-page
+// boundary and fills whole huge pages, all of them with the hint above: an
+// ordinary allocation of that size leaves its first and last huge page in
+// 4 KiB pages, which here cost more to fault in than all the others (about
+// 8 ms of a 1920 x 1080 still's 8 MB). Throws std::bad_alloc like new.
+void* allocate_huge(size_t bytes);
+// Frees what allocate_huge(bytes) gave, with the same `bytes`.
+void free_huge(void* data, size_t bytes) noexcept;
+
+// A buffer from allocate_huge, not cleared, freed when it goes.
+class HugeBuffer {
+ public:
+  HugeBuffer() = default;
+  explicit HugeBuffer(size_t bytes) : data_(static_cast<unsigned char*>(allocate_huge(bytes))), size_(bytes) {}
+  ~HugeBuffer() { reset(); }
+  HugeBuffer(HugeBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  HugeBuffer& operator=(HugeBuffer&& other) noexcept {
+    if (this != &other) {
+      reset();
+      data_ = other.data_;
+      size_ = other.size_;
+      other.data_ = nullptr;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  HugeBuffer(const HugeBuffer&) = delete;
+  HugeBuffer& operator=(const HugeBuffer&) = delete;
+  unsigned char* get() const { return data_; }
+  size_t size() const { return size_; }
+  void reset() noexcept {
+    if (data_ != nullptr) free_huge(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Allocator for vectors of full-screen size (pixels), built on the above.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocate_huge(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept { free_huge(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 }  // namespace tavimor

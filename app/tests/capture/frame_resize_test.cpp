@@ -9,14 +9,14 @@ namespace {
 
 RgbaImage noise(uint32_t w, uint32_t h, unsigned seed) {
   std::mt19937 rng(seed);
-  RgbaImage img{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  RgbaImage img{w, h, PixelBytes(size_t{w} * h * 4)};
   for (auto& b : img.pixels) b = static_cast<uint8_t>(rng());
   return img;
 }
 
 // One channel of a row-vector image, the others 0.
 RgbaImage row_of(std::vector<uint8_t> reds) {
-  RgbaImage img{static_cast<uint32_t>(reds.size()), 1, std::vector<uint8_t>(reds.size() * 4, 0)};
+  RgbaImage img{static_cast<uint32_t>(reds.size()), 1, PixelBytes(reds.size() * 4, 0)};
   for (size_t i = 0; i < reds.size(); ++i) img.pixels[i * 4] = reds[i];
   return img;
 }
@@ -51,7 +51,7 @@ TEST(FrameResize, AnEmptySourceGivesTransparentBlack) {
     const RgbaImage out = resize_triangle(v, 12, 10);
     EXPECT_EQ(out.width, 12u);
     EXPECT_EQ(out.height, 10u);
-    EXPECT_EQ(out.pixels, std::vector<uint8_t>(12 * 10 * 4, 0));
+    EXPECT_EQ(out.pixels, PixelBytes(12 * 10 * 4, 0));
   }
 }
 

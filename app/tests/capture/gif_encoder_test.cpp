@@ -23,7 +23,7 @@ RgbaImage image(uint32_t w, uint32_t h, std::vector<std::array<uint8_t, 4>> px) 
 
 // Pixel (x, y) of a smooth picture with far more than 256 colours.
 RgbaImage gradient(uint32_t w, uint32_t h, int phase = 0) {
-  RgbaImage img{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  RgbaImage img{w, h, PixelBytes(size_t{w} * h * 4)};
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* p = &img.pixels[(size_t{y} * w + x) * 4];
@@ -99,7 +99,7 @@ TEST(GifEncoder, WritesTheFileLayoutByteForByte) {
 TEST(GifEncoder, DecodesToTheSameFramesInAnIndependentReader) {
   std::vector<RgbaImage> frames;
   for (int i = 0; i < 3; ++i) {
-    RgbaImage f{40, 30, std::vector<uint8_t>(40 * 30 * 4)};
+    RgbaImage f{40, 30, PixelBytes(40 * 30 * 4)};
     for (size_t p = 0; p < 40 * 30; ++p) {
       f.pixels[p * 4] = static_cast<uint8_t>((p * 7 + static_cast<size_t>(i)) % 200);
       f.pixels[p * 4 + 1] = static_cast<uint8_t>(i * 40);
@@ -137,7 +137,7 @@ TEST(GifEncoder, LongIndexStreamsOfEveryCodeSizeRoundTrip) {
   for (int bits = 1; bits <= 8; ++bits) {
     for (const bool runs : {false, true}) {
       const uint32_t w = 300, h = 211;
-      RgbaImage f{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 255)};
+      RgbaImage f{w, h, PixelBytes(size_t{w} * h * 4, 255)};
       uint8_t v = 0;
       for (size_t p = 0; p < size_t{w} * h; ++p) {
         if (!runs || rng() % 50 == 0) v = static_cast<uint8_t>(rng() % (1u << bits));
@@ -165,7 +165,7 @@ TEST(GifEncoder, LongIndexStreamsOfEveryCodeSizeRoundTrip) {
 TEST(GifEncoder, ShortIndexStreamsEndWithTheEndCodeAtTheRightWidth) {
   std::mt19937 rng(5);
   for (uint32_t len = 1; len <= 80; ++len) {
-    RgbaImage f{len, 1, std::vector<uint8_t>(size_t{len} * 4, 255)};
+    RgbaImage f{len, 1, PixelBytes(size_t{len} * 4, 255)};
     for (size_t p = 0; p < len; ++p) f.pixels[p * 4] = static_cast<uint8_t>(p < 3 ? p : rng() % 3);
     const auto data = encode(len, 1, {f});
     const auto raw = testing::raw_image_data(data);
@@ -186,7 +186,7 @@ TEST(GifEncoder, TableSizeAndCodeSizeFollowThePalette) {
   for (const Case c : {Case{1, 0x80, 2}, Case{2, 0x80, 2}, Case{3, 0x81, 2}, Case{4, 0x81, 2}, Case{5, 0x82, 3},
                        Case{9, 0x83, 4}, Case{17, 0x84, 5}, Case{33, 0x85, 6}, Case{65, 0x86, 7},
                        Case{129, 0x87, 8}, Case{256, 0x87, 8}}) {
-    RgbaImage f{20, 20, std::vector<uint8_t>(20 * 20 * 4, 255)};
+    RgbaImage f{20, 20, PixelBytes(20 * 20 * 4, 255)};
     for (size_t p = 0; p < 400; ++p) {
       const int k = static_cast<int>(p) % c.colours;
       f.pixels[p * 4] = static_cast<uint8_t>(k);
@@ -262,7 +262,7 @@ TEST(GifQuantize, ExactPaletteRules) {
 }
 
 TEST(GifQuantize, TwoHundredFiftySixColoursStayExactAndOneMoreIsQuantised) {
-  RgbaImage f{257, 1, std::vector<uint8_t>(257 * 4, 255)};
+  RgbaImage f{257, 1, PixelBytes(257 * 4, 255)};
   for (size_t i = 0; i < 257; ++i) {
     f.pixels[i * 4] = static_cast<uint8_t>(255 - i % 256);
     f.pixels[i * 4 + 1] = static_cast<uint8_t>(i / 256);
@@ -347,7 +347,7 @@ TEST(GifQuantize, LearnsDistinctColourGroupsAndKeepsClearPixelsClear) {
   // a clear corner: each group keeps its colour, the clear pixels stay clear.
   const std::array<std::array<int, 3>, 4> groups = {{{230, 20, 20}, {20, 200, 40}, {30, 40, 220}, {240, 240, 240}}};
   std::mt19937 rng(3);
-  RgbaImage f{120, 80, std::vector<uint8_t>(120 * 80 * 4)};
+  RgbaImage f{120, 80, PixelBytes(120 * 80 * 4)};
   for (uint32_t y = 0; y < 80; ++y) {
     for (uint32_t x = 0; x < 120; ++x) {
       uint8_t* p = &f.pixels[(size_t{y} * 120 + x) * 4];

@@ -46,7 +46,7 @@ struct Recorder : ::testing::Test {
   }
   // The pattern that the fake screen shows at the desktop rectangle (x, y, w, h).
   static RgbaImage desktop(int32_t x, int32_t y, uint32_t w, uint32_t h) {
-    RgbaImage img{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+    RgbaImage img{w, h, PixelBytes(size_t{w} * h * 4)};
     for (uint32_t r = 0; r < h; ++r) {
       for (uint32_t c = 0; c < w; ++c) {
         FakeScreen::pattern(x + static_cast<int32_t>(c), y + static_cast<int32_t>(r), &img.pixels[(size_t{r} * w + c) * 4]);
@@ -195,7 +195,7 @@ TEST_F(Recorder, FailedAttemptsAreLoggedAndSkipped) {
 TEST_F(Recorder, KeepsItsCadenceWhateverTheEncodingCostsAndWritesTheSameFile) {
   constexpr uint32_t kW = 40, kH = 30;
   const auto noise = [](int call) {
-    RgbaImage img{64, 48, std::vector<uint8_t>(64 * 48 * 4)};
+    RgbaImage img{64, 48, PixelBytes(64 * 48 * 4)};
     std::mt19937 rng(static_cast<unsigned>(call));
     for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(rng());
     return img;
@@ -377,7 +377,7 @@ TEST_F(Recorder, HoldsScaledFramesNotFullCaptures) {
   app.screen.on_capture = [&](const Monitor& m, int call) -> Result<RgbaImage> {
     if (call == 0) base = in_use();
     peak = std::max(peak, in_use());
-    return RgbaImage{m.width, m.height, std::vector<uint8_t>(size_t{m.width} * m.height * 4, 0x80)};
+    return RgbaImage{m.width, m.height, PixelBytes(size_t{m.width} * m.height * 4, 0x80)};
   };
   auto snap = finish_gif(app, 0, 0, 3840, 2160, std::nullopt);
   ASSERT_TRUE(snap.ok()) << snap.error();

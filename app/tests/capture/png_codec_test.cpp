@@ -8,7 +8,7 @@ namespace tavimor {
 namespace {
 
 RgbaImage patterned(uint32_t width, uint32_t height) {
-  RgbaImage img{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+  RgbaImage img{width, height, PixelBytes(size_t{width} * height * 4)};
   for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
   return img;
 }
@@ -58,7 +58,7 @@ TEST(EncodePng, BandsOnSeveralThreadsDecodeToTheSameImage) {
 TEST(EncodePng, RefusesImagesWithoutPixelsOrWithAWrongBuffer) {
   EXPECT_FALSE(encode_png(RgbaImage{}).ok());
   EXPECT_FALSE(encode_png(RgbaImage{0, 5, {}}).ok());
-  EXPECT_FALSE(encode_png(RgbaImage{2, 2, std::vector<uint8_t>(15)}).ok());
+  EXPECT_FALSE(encode_png(RgbaImage{2, 2, PixelBytes(15)}).ok());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::optional<DecodedPng> decode_png(std::span<const uint8_t> png) {
   DecodedPng out;
   out.bit_depth = ihdr.bit_depth;
   out.color_type = ihdr.color_type;
-  out.image = {ihdr.width, ihdr.height, std::vector<uint8_t>(size)};
+  out.image = {ihdr.width, ihdr.height, PixelBytes(size)};
   if (spng_decode_image(ctx.get(), out.image.pixels.data(), size, SPNG_FMT_RGBA8, 0) != 0) return std::nullopt;
   return out;
 }

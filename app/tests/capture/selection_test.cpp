@@ -95,7 +95,7 @@ TEST(StartSelection, FollowsTheLiveFallbackAndTheWindowFailures) {
       {"encoding fails after the window shows: live, backdrop dropped",
        [](FakeApp& a) {
          a.screen.on_capture = [](const Monitor& m, int) -> Result<RgbaImage> {
-           return RgbaImage{m.width, m.height, std::vector<uint8_t>(4)};
+           return RgbaImage{m.width, m.height, PixelBytes(4)};
          };
        },
        false, std::nullopt,

@@ -53,7 +53,7 @@ struct Desk {
 
   // The desktop pixels of a rectangle as the fake screen shows them.
   static RgbaImage desktop(int32_t x, int32_t y, uint32_t w, uint32_t h) {
-    RgbaImage img{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+    RgbaImage img{w, h, PixelBytes(size_t{w} * h * 4)};
     for (uint32_t row = 0; row < h; ++row) {
       for (uint32_t col = 0; col < w; ++col) {
         fakes::FakeScreen::pattern(x + static_cast<int32_t>(col), y + static_cast<int32_t>(row),

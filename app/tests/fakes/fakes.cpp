@@ -19,7 +19,7 @@ Result<RgbaImage> FakeScreen::capture(const Monitor& m) {
   if (trace) trace->push_back("capture");
   if (on_capture) return on_capture(m, call);
   if (capture_error) return err(*capture_error);
-  RgbaImage img{m.width, m.height, std::vector<uint8_t>(size_t{m.width} * m.height * 4)};
+  RgbaImage img{m.width, m.height, PixelBytes(size_t{m.width} * m.height * 4)};
   for (uint32_t y = 0; y < m.height; ++y) {
     for (uint32_t x = 0; x < m.width; ++x) {
       pattern(m.x + static_cast<int32_t>(x), m.y + static_cast<int32_t>(y), &img.pixels[(size_t{y} * m.width + x) * 4]);

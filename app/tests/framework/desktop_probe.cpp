@@ -37,7 +37,7 @@ void say(const std::string& line) {
 void answer(const Status& status) { say(status.ok() ? "ok" : "error: " + status.error()); }
 
 RgbaImage test_icon() {
-  RgbaImage icon{32, 32, std::vector<uint8_t>(32 * 32 * 4)};
+  RgbaImage icon{32, 32, PixelBytes(32 * 32 * 4)};
   for (size_t i = 0; i < icon.pixels.size(); i += 4) {
     icon.pixels[i] = 0x14;
     icon.pixels[i + 1] = 0x16;

@@ -8,7 +8,7 @@ namespace {
 // An odd width, so a row of the image is no multiple of a padded pixbuf row.
 TEST(PixbufImage, HoldsEveryPixelWithItsAlpha) {
   constexpr uint32_t kW = 3, kH = 2;
-  RgbaImage image{kW, kH, std::vector<uint8_t>(size_t{kW} * kH * 4)};
+  RgbaImage image{kW, kH, PixelBytes(size_t{kW} * kH * 4)};
   for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 + 1);
 
   GdkPixbuf* pixbuf = pixbuf_from_image(image);

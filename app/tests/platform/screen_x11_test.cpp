@@ -32,7 +32,7 @@ void pattern(uint32_t x, uint32_t y, uint8_t out[4]) {
 class Xvfb {
  public:
   explicit Xvfb(const std::vector<std::string>& extra) : server_(kWidth, kHeight, extra) {
-    RgbaImage image{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4)};
+    RgbaImage image{kWidth, kHeight, PixelBytes(size_t{kWidth} * kHeight * 4)};
     for (uint32_t y = 0; y < kHeight; ++y) {
       for (uint32_t x = 0; x < kWidth; ++x) pattern(x, y, &image.pixels[(size_t{y} * kWidth + x) * 4]);
     }
@@ -46,7 +46,7 @@ class Xvfb {
 
 // The monitor's pixels as the screen shows them; black beyond the screen.
 RgbaImage expected(const Monitor& m) {
-  RgbaImage img{m.width, m.height, std::vector<uint8_t>(size_t{m.width} * m.height * 4)};
+  RgbaImage img{m.width, m.height, PixelBytes(size_t{m.width} * m.height * 4)};
   for (uint32_t y = 0; y < m.height; ++y) {
     for (uint32_t x = 0; x < m.width; ++x) {
       uint8_t* p = &img.pixels[(size_t{y} * m.width + x) * 4];
@@ -95,6 +95,11 @@ TEST(ScreenX11, ListsTheRandrMonitorAndCapturesThroughSharedMemory) {
   EXPECT_EQ((*monitors)[0].width, kWidth);
   EXPECT_EQ((*monitors)[0].height, kHeight);
   expect_captures(screen);
+  // Readied at start: the shared buffer made for the first monitor serves
+  // captures of every size.
+  ScreenX11 prepared([&] { return server.display(); });
+  prepared.prepare();
+  expect_captures(prepared);
 }
 
 TEST(ScreenX11, FallsBackToTheRootWindowAndPlainGetImage) {
@@ -108,6 +113,7 @@ TEST(ScreenX11, FallsBackToTheRootWindowAndPlainGetImage) {
   EXPECT_EQ((*monitors)[0].x, 0);
   EXPECT_EQ((*monitors)[0].width, kWidth);
   EXPECT_EQ((*monitors)[0].height, kHeight);
+  screen.prepare();  // nothing to ready without shared memory
   expect_captures(screen);
 }
 
@@ -116,7 +122,7 @@ TEST(ScreenX11, FallsBackToTheRootWindowAndPlainGetImage) {
 TEST(ScreenX11, CapturesSixteenAndThirtyBitScreens) {
   if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
   constexpr uint32_t kW = 64, kH = 40;
-  RgbaImage picture{kW, kH, std::vector<uint8_t>(size_t{kW} * kH * 4)};
+  RgbaImage picture{kW, kH, PixelBytes(size_t{kW} * kH * 4)};
   for (uint32_t y = 0; y < kH; ++y) {
     for (uint32_t x = 0; x < kW; ++x) pattern(x, y, &picture.pixels[(size_t{y} * kW + x) * 4]);
   }
