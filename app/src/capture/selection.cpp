@@ -1,9 +1,6 @@
 #include "capture/selection.h"
 
-#include <chrono>
-#include <future>
 #include <string_view>
-#include <system_error>
 
 #include "capture/frozen_capture.h"
 #include "capture/snap_region.h"
@@ -17,25 +14,6 @@ namespace {
 
 // Long enough for the compositor to take the hidden selector off the screen.
 constexpr unsigned kHideWaitMs = 200;
-
-// How long the main thread waits for the encoding at a time before it lets
-// the program's other due work run.
-constexpr std::chrono::milliseconds kEncodeCheck{2};
-
-// Encodes the still on a worker thread while the main thread keeps taking its
-// turns: meanwhile the selector, just shown, gets its first frames drawn and
-// sent, so the page is ready for input when its still arrives. The caller
-// waits all the same; handlers that arrive meanwhile run after it.
-Result<FrozenCapture> encode_while_drawing(Clock& clock, const RgbaImage& image) {
-  std::future<Result<FrozenCapture>> encoded;
-  try {
-    encoded = std::async(std::launch::async, [&image] { return frozen_capture_of(image); });
-  } catch (const std::system_error&) {
-    return frozen_capture_of(image);  // no thread to be had: encoded here
-  }
-  while (encoded.wait_for(kEncodeCheck) != std::future_status::ready) clock.pass_turn();
-  return encoded.get();
-}
 
 // Both starts: the still first, then the selector, then the event that tells
 // the selector which mode it runs in. The selector window gets the still as
@@ -54,7 +32,12 @@ Status start(AppHandle& app, std::string_view frozen_event, std::string_view liv
   if (auto shown = app.show_window(kWindowOverlay); !shown) return shown;
   if (auto focused = app.focus_window(kWindowOverlay); !focused) return focused;
   if (!image) return app.emit(live_event, "null");
-  auto still = encode_while_drawing(app.services().clock, *image);
+  // Encoded at once, on all cores, while the main loop waits: that takes
+  // 60-90 ms at 3840 x 2160, where single turns of the loop run meanwhile took
+  // 130-350 ms there (the engine taking in the page's first frames), and the
+  // page got its still only after them. The backdrop and its shade are on the
+  // screen already.
+  auto still = frozen_capture_of(*image);
   *image = {};  // the full-screen buffer is not kept past this point
   if (!still) {
     log_line("frozen capture failed, live fallback: " + still.error());
