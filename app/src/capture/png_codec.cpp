@@ -35,16 +35,6 @@ constexpr size_t kMaxBandBytes = size_t{256} << 20;
 // fastest level, no preset dictionary.
 constexpr std::array<uint8_t, 2> kZlibHeader{0x78, 0x01};
 
-// A buffer that grows but never shrinks, and is not cleared when it grows:
-// only the pages actually written are ever touched.
-struct GrowBuffer {
-  HugeBuffer data;
-  uint8_t* reserve(size_t n) {
-    if (n > data.size()) data = HugeBuffer(n);
-    return data.get();
-  }
-};
-
 // A run of rows compressed on its own, into its part of the shared buffers.
 struct Band {
   uint32_t first_row = 0;
@@ -62,8 +52,8 @@ struct Band {
 // it returns: a full-screen image's are tens of megabytes, and nothing of one
 // command is kept for the next.
 struct Scratch {
-  GrowBuffer filtered;
-  GrowBuffer deflated;
+  HugeBuffer filtered;  // not cleared: only the pages written are touched
+  HugeBuffer deflated;
   std::vector<Band> bands;
 };
 
@@ -147,8 +137,10 @@ bool deflate_bands(const RgbaImage& image, Scratch& s, unsigned workers) {
     bands[i].deflated_room = deflated_room(bands[i].filtered_size);
     room += bands[i].deflated_room;
   }
-  uint8_t* filtered = s.filtered.reserve(total);
-  uint8_t* deflated = s.deflated.reserve(room);
+  s.filtered = HugeBuffer(total);
+  s.deflated = HugeBuffer(room);
+  uint8_t* filtered = s.filtered.get();
+  uint8_t* deflated = s.deflated.get();
   for (Band& b : bands) {
     b.filtered = filtered;
     b.deflated = deflated;

@@ -234,34 +234,19 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   return out;
 }
 
-// The shared segment is made, attached and filled once by both sides: fresh
-// memory is touched page by page, by the X server as well as here, and that
-// made the first capture after a start take 15-20 ms longer at 1920 x 1080.
+// The first stripe of the first monitor is captured once and dropped: the
+// shared segment is made, attached and filled by both sides. Fresh memory is
+// touched page by page, by the X server as well as here, and that made the
+// first capture after a start take 15-20 ms longer at 1920 x 1080.
 void ScreenX11::prepare() {
   Display* d = display_();
   if (!d || !XShmQueryExtension(d)) return;
   const auto list = monitors();
   if (!list || list->empty()) return;
-  const Monitor& m = list->front();
-  XWindowAttributes attrs{};
-  if (!XGetWindowAttributes(d, DefaultRootWindow(d), &attrs)) return;
-  const auto width = static_cast<unsigned>(std::clamp<int64_t>(m.width, 1, std::max(attrs.width, 1)));
-  const auto height = static_cast<unsigned>(std::clamp<int64_t>(m.height, 1, std::max(attrs.height, 1)));
-  const unsigned rows = stripe_rows_for(width, height);
-  if (!shm_) shm_ = std::make_unique<Shm>();
-  if (!shm_->ensure(d, size_t{width} * 4 * rows)) return;
-  Visual* visual = DefaultVisual(d, DefaultScreen(d));
-  const auto depth = static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d)));
-  ImageHeader header(XShmCreateImage(d, visual, depth, ZPixmap, shm_->info.shmaddr, &shm_->info, width, rows));
-  if (!header.image || size_t(header.image->bytes_per_line) * rows > shm_->size) return;
-  XErrorTrap trap(d);
-  if (XShmGetImage(d, DefaultRootWindow(d), header.image, 0, 0, AllPlanes) && trap.code() == 0) {
-    // Read here too, so that this side's pages are in as well.
-    volatile unsigned char sink = 0;
-    const size_t bytes = size_t(header.image->bytes_per_line) * rows;
-    for (size_t i = 0; i < bytes; i += 4096) sink = sink + static_cast<unsigned char>(header.image->data[i]);
-  }
-  (void)trap.finish();
+  Monitor stripe = list->front();
+  if (stripe.width == 0 || stripe.height == 0) return;
+  stripe.height = stripe_rows_for(stripe.width, stripe.height);
+  (void)capture(stripe);
 }
 
 void ScreenX11::recycle(RgbaImage image) {
