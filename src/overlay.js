@@ -26,8 +26,14 @@ let mode = 'snap';
 let scale = 1; // physical capture pixels per page pixel
 let hasFrozen = false;
 
-const show = (el) => { el.style.display = 'block'; };
-const hide = (el) => { el.style.display = 'none'; };
+// The rectangle, the read-out and the magnifier come and go with the pointer,
+// so they stay laid out and are only made invisible: a box taken out of the
+// layout and put back makes the engine repaint the whole screen, and the
+// first press of every drag would wait for that.
+const show = (el) => { el.style.visibility = 'visible'; };
+const hide = (el) => { el.style.visibility = 'hidden'; };
+const showFrozen = () => { frozen.style.display = 'block'; };
+const hideFrozen = () => { frozen.style.display = 'none'; };
 const px = (v) => `${v}px`;
 
 function setTip(text, background) {
@@ -44,7 +50,7 @@ let stillId = 0; // the still being shown; a newer event makes older decodes moo
 function dropStill() {
   stillId += 1;
   hasFrozen = false;
-  hide(frozen);
+  hideFrozen();
   hide(mag);
   frozen.removeAttribute('src');
   magimg.removeAttribute('src');
@@ -85,7 +91,7 @@ function showStill(capture, newMode, tipText, tipBg) {
   setTip(tipText, tipBg);
   Promise.all([frozen.decode(), magimg.decode()]).then(() => {
     if (id !== stillId) return;
-    show(frozen);
+    showFrozen();
     hasFrozen = true;
   }, () => {});
 }

@@ -46,7 +46,7 @@ function box(page, id) {
     const el = document.getElementById(i);
     const s = getComputedStyle(el);
     const r = el.getBoundingClientRect();
-    return { shown: s.display !== 'none', left: r.left, top: r.top, width: r.width, height: r.height, text: el.textContent, background: s.backgroundColor };
+    return { shown: s.display !== 'none' && s.visibility !== 'hidden', left: r.left, top: r.top, width: r.width, height: r.height, text: el.textContent, background: s.backgroundColor };
   }, id);
 }
 
@@ -118,23 +118,23 @@ test('a still never shows before its own picture has decoded, and Escape takes i
     window.__fake.emit('tavimor:frozen', p);
     window.dispatchEvent(new MouseEvent('mousemove', { clientX: 410, clientY: 310, screenX: 410, screenY: 310 }));
     const img = document.getElementById('frozen');
-    return { shown: getComputedStyle(img).display !== 'none', mag: getComputedStyle(document.getElementById('mag')).display };
+    return { shown: getComputedStyle(img).display !== 'none', mag: getComputedStyle(document.getElementById('mag')).visibility };
   }, payload);
 
-  assert.deepEqual(await emitAndLook({ data_url: first, width: 1920, height: 1080 }), { shown: false, mag: 'none' });
+  assert.deepEqual(await emitAndLook({ data_url: first, width: 1920, height: 1080 }), { shown: false, mag: 'hidden' });
   await stillShown(page);
   await page.mouse.move(400, 300);
   assert.equal((await box(page, 'mag')).shown, true);
 
   // A second still while the first is up: the first goes at once.
-  assert.deepEqual(await emitAndLook({ data_url: second, width: 3840, height: 2160 }), { shown: false, mag: 'none' });
+  assert.deepEqual(await emitAndLook({ data_url: second, width: 3840, height: 2160 }), { shown: false, mag: 'hidden' });
   await stillShown(page);
   assert.equal(await page.evaluate(() => document.getElementById('frozen').currentSrc.length), second.length);
 
   await page.mouse.move(420, 320);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'cancel_selection'));
-  assert.deepEqual(await page.evaluate(() => ['frozen', 'mag'].map((id) => getComputedStyle(document.getElementById(id)).display)), ['none', 'none']);
+  assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById('frozen')).display, getComputedStyle(document.getElementById('mag')).visibility]), ['none', 'hidden']);
   assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', '']);
   assert.deepEqual(page.errors, []);
   await page.close();
