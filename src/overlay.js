@@ -79,21 +79,27 @@ function cancel() {
 
 // ---- events from the back end ----
 
-// The still and the magnifier appear only once the new picture has decoded;
-// until then the back end's copy beneath the page stands in.
+// The still appears only once the new picture has decoded; until then the
+// back end's copy beneath the page stands in. The magnifier's copy decodes
+// after it, once the still is up (the back end lets go of its own copy as the
+// page shows the still): two full-screen decodes at once, on top of the back
+// end's copy, made the peak of a showing. The magnifier appears once its
+// copy has decoded.
 function showStill(capture, newMode, tipText, tipBg) {
   dropStill();
   const id = stillId;
   frozen.src = capture.data_url;
-  magimg.src = capture.data_url;
   scale = capture.width / window.innerWidth;
   mode = newMode;
   setTip(tipText, tipBg);
-  Promise.all([frozen.decode(), magimg.decode()]).then(() => {
-    if (id !== stillId) return;
+  frozen.decode().then(() => {
+    if (id !== stillId) return undefined;
     showFrozen();
-    hasFrozen = true;
-  }, () => {});
+    magimg.src = capture.data_url;
+    return magimg.decode().then(() => {
+      if (id === stillId) hasFrozen = true;
+    });
+  }).catch(() => {});
 }
 
 function goLive(newMode) {

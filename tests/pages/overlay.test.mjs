@@ -140,6 +140,43 @@ test('a still never shows before its own picture has decoded, and Escape takes i
   await page.close();
 });
 
+// Decodes finish when the test says so, in the order they were asked for.
+test('the magnifier decodes its copy only once the still is up, and a newer still makes an older copy moot', async () => {
+  const page = await selector();
+  await page.evaluate(() => {
+    window.__decodes = [];
+    HTMLImageElement.prototype.decode = function decode() {
+      return new Promise((resolve) => window.__decodes.push({ id: this.id, resolve }));
+    };
+  });
+  const look = () => page.evaluate(() => {
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 400, clientY: 300, screenX: 400, screenY: 300 }));
+    return {
+      decoding: window.__decodes.map((d) => d.id).join(' '),
+      frozen: getComputedStyle(document.getElementById('frozen')).display,
+      magSource: document.getElementById('magimg').getAttribute('src') !== null,
+      mag: getComputedStyle(document.getElementById('mag')).visibility,
+    };
+  });
+  const finishOldest = () => page.evaluate(() => window.__decodes.shift().resolve());
+
+  await emit(page, 'tavimor:frozen', still(1920));
+  assert.deepEqual(await look(), { decoding: 'frozen', frozen: 'none', magSource: false, mag: 'hidden' });
+  await finishOldest();
+  assert.deepEqual(await look(), { decoding: 'magimg', frozen: 'block', magSource: true, mag: 'hidden' });
+
+  // A second still while the first one's magnifier copy decodes.
+  await emit(page, 'tavimor:frozen', still(1920));
+  assert.deepEqual(await look(), { decoding: 'magimg frozen', frozen: 'none', magSource: false, mag: 'hidden' });
+  await finishOldest();
+  assert.deepEqual(await look(), { decoding: 'frozen', frozen: 'none', magSource: false, mag: 'hidden' }, 'the old copy shows nothing');
+  await finishOldest();
+  await finishOldest();
+  assert.deepEqual(await look(), { decoding: '', frozen: 'block', magSource: true, mag: 'visible' });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('the rectangle is the same whichever way it is dragged, and its border lies outside the region', async () => {
   for (const [from, to] of [[[100, 100], [301, 201]], [[301, 201], [100, 100]], [[301, 100], [100, 201]]]) {
     const page = await selector();
