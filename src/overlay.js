@@ -47,6 +47,7 @@ function setTip(text, background) {
 // When the window shows again, the back end keeps the page out of sight until
 // it has drawn anew, so no frame with the old still can reappear.
 let stillId = 0; // the still being shown; a newer event makes older decodes moot
+let stillUrl = null; // the object URL the images show, when they show one
 function dropStill() {
   stillId += 1;
   hasFrozen = false;
@@ -54,6 +55,29 @@ function dropStill() {
   hide(mag);
   frozen.removeAttribute('src');
   magimg.removeAttribute('src');
+  if (stillUrl !== null) URL.revokeObjectURL(stillUrl);
+  stillUrl = null;
+}
+
+// The still's data URL is given to the images as an object URL of the same
+// bytes: the engine hands the address of every picture a page loads to the
+// program's own process, and a data URL of a 3840 x 2160 still (some 4 MB)
+// cost that process 160-200 ms of its main thread per picture, which drags
+// and the backdrop waited for. Where the engine cannot decode base64 natively,
+// the images get the data URL itself.
+function pictureUrl(dataUrl) {
+  const comma = dataUrl.indexOf(',');
+  const head = comma > 0 ? dataUrl.slice(0, comma) : '';
+  if (typeof Uint8Array.fromBase64 !== 'function' || !head.startsWith('data:') || !head.endsWith(';base64')) {
+    return dataUrl;
+  }
+  try {
+    const bytes = Uint8Array.fromBase64(dataUrl.slice(comma + 1));
+    stillUrl = URL.createObjectURL(new Blob([bytes], { type: head.slice(5, -7) }));
+    return stillUrl;
+  } catch {
+    return dataUrl;
+  }
 }
 
 // Asks the back end to end the selection with `cmd`, which hides the window,
@@ -88,14 +112,15 @@ function cancel() {
 function showStill(capture, newMode, tipText, tipBg) {
   dropStill();
   const id = stillId;
-  frozen.src = capture.data_url;
+  const url = pictureUrl(capture.data_url);
+  frozen.src = url;
   scale = capture.width / window.innerWidth;
   mode = newMode;
   setTip(tipText, tipBg);
   frozen.decode().then(() => {
     if (id !== stillId) return undefined;
     showFrozen();
-    magimg.src = capture.data_url;
+    magimg.src = url;
     return magimg.decode().then(() => {
       if (id === stillId) hasFrozen = true;
     });

@@ -129,13 +129,22 @@ test('a still never shows before its own picture has decoded, and Escape takes i
   // A second still while the first is up: the first goes at once.
   assert.deepEqual(await emitAndLook({ data_url: second, width: 3840, height: 2160 }), { shown: false, mag: 'hidden' });
   await stillShown(page);
-  assert.equal(await page.evaluate(() => document.getElementById('frozen').currentSrc.length), second.length);
+  // Both images show the second picture, from one object URL of its bytes.
+  const shown = await page.evaluate(() => {
+    const [f, m] = [document.getElementById('frozen'), document.getElementById('magimg')];
+    return { size: [f.naturalWidth, f.naturalHeight], url: f.currentSrc, same: m.getAttribute('src') === f.currentSrc };
+  });
+  assert.deepEqual(shown.size, [3840, 2160]);
+  assert.equal(shown.same, true);
+  assert.match(shown.url, /^blob:/);
 
   await page.mouse.move(420, 320);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'cancel_selection'));
   assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById('frozen')).display, getComputedStyle(document.getElementById('mag')).visibility]), ['none', 'hidden']);
   assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', '']);
+  // The picture's bytes are let go of as well.
+  assert.equal(await page.evaluate((url) => fetch(url).then(() => 'still there', () => 'released'), shown.url), 'released');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
