@@ -62,9 +62,9 @@ function dropStill() {
 // The still's data URL is given to the images as an object URL of the same
 // bytes: the engine hands the address of every picture a page loads to the
 // program's own process, and a data URL of a 3840 x 2160 still (some 4 MB)
-// cost that process 160-200 ms of its main thread per picture, which drags
-// and the backdrop waited for. Where the engine cannot decode base64 natively,
-// the images get the data URL itself.
+// cost that process 160-200 ms of its main thread per picture, which the
+// drags of a showing waited for. Where the engine cannot decode base64
+// natively, the images get the data URL itself.
 function pictureUrl(dataUrl) {
   const comma = dataUrl.indexOf(',');
   const head = comma > 0 ? dataUrl.slice(0, comma) : '';
