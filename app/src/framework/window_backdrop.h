@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/image.h"
 #include "util/huge_pages.h"

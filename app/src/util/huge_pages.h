@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 
 namespace tavimor {
@@ -30,39 +31,23 @@ void* allocate_huge(size_t bytes);
 // Frees what allocate_huge(bytes) gave, with the same `bytes`.
 void free_huge(void* data, size_t bytes) noexcept;
 
+// Frees a buffer of `bytes` from allocate_huge.
+struct FreeHuge {
+  size_t bytes = 0;
+  void operator()(unsigned char* data) const noexcept { free_huge(data, bytes); }
+};
+
 // A buffer from allocate_huge, not cleared, freed when it goes.
 class HugeBuffer {
  public:
   HugeBuffer() = default;
-  explicit HugeBuffer(size_t bytes) : data_(static_cast<unsigned char*>(allocate_huge(bytes))), size_(bytes) {}
-  ~HugeBuffer() { reset(); }
-  HugeBuffer(HugeBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-  }
-  HugeBuffer& operator=(HugeBuffer&& other) noexcept {
-    if (this != &other) {
-      reset();
-      data_ = other.data_;
-      size_ = other.size_;
-      other.data_ = nullptr;
-      other.size_ = 0;
-    }
-    return *this;
-  }
-  HugeBuffer(const HugeBuffer&) = delete;
-  HugeBuffer& operator=(const HugeBuffer&) = delete;
-  unsigned char* get() const { return data_; }
-  size_t size() const { return size_; }
-  void reset() noexcept {
-    if (data_ != nullptr) free_huge(data_, size_);
-    data_ = nullptr;
-    size_ = 0;
-  }
+  explicit HugeBuffer(size_t bytes) : data_(static_cast<unsigned char*>(allocate_huge(bytes)), FreeHuge{bytes}) {}
+  unsigned char* get() const { return data_.get(); }
+  size_t size() const { return data_ ? data_.get_deleter().bytes : 0; }
+  void reset() noexcept { data_.reset(); }
 
  private:
-  unsigned char* data_ = nullptr;
-  size_t size_ = 0;
+  std::unique_ptr<unsigned char, FreeHuge> data_;
 };
 
 // Allocator for vectors of full-screen size (pixels), built on the above.
