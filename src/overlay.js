@@ -73,8 +73,7 @@ function pictureUrl(dataUrl) {
   }
   try {
     const bytes = Uint8Array.fromBase64(dataUrl.slice(comma + 1));
-    stillUrl = URL.createObjectURL(new Blob([bytes], { type: head.slice(5, -7) }));
-    return stillUrl;
+    return URL.createObjectURL(new Blob([bytes], { type: head.slice(5, -7) }));
   } catch {
     return dataUrl;
   }
@@ -113,6 +112,7 @@ function showStill(capture, newMode, tipText, tipBg) {
   dropStill();
   const id = stillId;
   const url = pictureUrl(capture.data_url);
+  if (url !== capture.data_url) stillUrl = url;
   frozen.src = url;
   scale = capture.width / window.innerWidth;
   mode = newMode;
