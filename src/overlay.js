@@ -42,10 +42,14 @@ function setTip(text, background) {
 }
 
 // The selection ends: the still and the magnifier are taken off the page,
-// and their sources dropped: an image given a new source keeps showing the
+// and their sources replaced: an image given a new source keeps showing the
 // old picture until the new one has decoded, and a decoded still is large.
 // When the window shows again, the back end keeps the page out of sight until
 // it has drawn anew, so no frame with the old still can reappear.
+// The images get an empty picture rather than no source at all: with the
+// source only removed, the engine held on to the decoded still of a hidden
+// page (32 MB at 3840 x 2160) until the next still replaced it.
+const NO_PICTURE = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
 let stillId = 0; // the still being shown; a newer event makes older decodes moot
 let stillUrl = null; // the object URL the images show, when they show one
 function dropStill() {
@@ -53,8 +57,8 @@ function dropStill() {
   hasFrozen = false;
   hideFrozen();
   hide(mag);
-  frozen.removeAttribute('src');
-  magimg.removeAttribute('src');
+  frozen.src = NO_PICTURE;
+  magimg.src = NO_PICTURE;
   if (stillUrl !== null) URL.revokeObjectURL(stillUrl);
   stillUrl = null;
 }

@@ -93,15 +93,26 @@ if ((gifs > 0)); then
   wait_unmapped "$overlay" 10 || true
   wmctrl_show() { xdotool windowmap "$main" windowraise "$main" 2>/dev/null || true; }
   wmctrl_show
-  sleep 2
+  sleep 5
   # shellcheck disable=SC2046
   base=$(sum_field Rss $(web_pids))
   echo "GIF cards: web processes RSS before ${base} MiB"
+  newest() { tavctl invoke get_history '{"limit":1}' --window main 2>/dev/null | head -c 300; }
   for ((g = 1; g <= gifs; g++)); do
+    before=$(newest)
     tavctl invoke start_gif_selection '{}' --window main >/dev/null || fail "gif $g: start refused"
     wait_mapped "$overlay" 10 || fail "gif $g: the selector did not show"
-    tavctl invoke finish_gif '{"x":100,"y":100,"w":640,"h":360,"saveDir":null}' --window overlay >/dev/null ||
-      fail "gif $g: recording failed"
+    # The region is dragged as a user drags it, so the selector page ends the
+    # selection itself, as it does for a user.
+    xdotool mousemove 100 100 mousedown 1 mousemove 400 300 mousemove 740 460
+    sleep 0.1
+    xdotool mouseup 1
+    wait_unmapped "$overlay" 10 || fail "gif $g: the selector stayed on screen"
+    for _ in $(seq 150); do
+      [[ "$(newest)" != "$before" ]] && break
+      sleep 0.1
+    done
+    [[ "$(newest)" != "$before" ]] || fail "gif $g: no new snap in the history"
     wmctrl_show
     if ((g % 10 == 0)); then
       sleep 2

@@ -50,6 +50,11 @@ function box(page, id) {
   }, id);
 }
 
+// Whether each image's source is a still (an object URL or a PNG data URL).
+const STILL_SOURCE = /^(blob:|data:image\/png)/;
+const stillSources = (page) => page.evaluate((re) => ['frozen', 'magimg']
+  .map((id) => new RegExp(re).test(document.getElementById(id).getAttribute('src') ?? '')), STILL_SOURCE.source);
+
 // The still appears once it has decoded.
 const stillShown = (page) => page.waitForFunction(() => getComputedStyle(document.getElementById('frozen')).display !== 'none');
 
@@ -92,8 +97,7 @@ test('each event sets the finishing command, the scale and the tip; a release re
     assert.deepEqual(call, { cmd: c.cmd, args: { ...c.args, saveDir: null } }, c.event);
     // The still left the page in the turn that asked the back end to hide it.
     assert.deepEqual(await stillAtInvoke(page), [[c.cmd, 'none']], c.event);
-    assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', ''],
-      `${c.event}: the still is let go`);
+    assert.deepEqual(await stillSources(page), [false, false], `${c.event}: the still is let go`);
 
     // The release ends the drag and puts the page back in snap mode before the command.
     for (const id of ['rect', 'dims', 'mag']) assert.equal((await box(page, id)).shown, false, `${c.event}: ${id} hidden`);
@@ -142,7 +146,7 @@ test('a still never shows before its own picture has decoded, and Escape takes i
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.cmd === 'cancel_selection'));
   assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById('frozen')).display, getComputedStyle(document.getElementById('mag')).visibility]), ['none', 'hidden']);
-  assert.deepEqual(await page.evaluate(() => [document.getElementById('frozen').src, document.getElementById('magimg').src]), ['', '']);
+  assert.deepEqual(await stillSources(page), [false, false]);
   // The picture's bytes are let go of as well.
   assert.equal(await page.evaluate((url) => fetch(url).then(() => 'still there', () => 'released'), shown.url), 'released');
   assert.deepEqual(page.errors, []);
@@ -163,7 +167,7 @@ test('the magnifier decodes its copy only once the still is up, and a newer stil
     return {
       decoding: window.__decodes.map((d) => d.id).join(' '),
       frozen: getComputedStyle(document.getElementById('frozen')).display,
-      magSource: document.getElementById('magimg').getAttribute('src') !== null,
+      magSource: /^(blob:|data:image\/png)/.test(document.getElementById('magimg').getAttribute('src') ?? ''),
       mag: getComputedStyle(document.getElementById('mag')).visibility,
     };
   });
