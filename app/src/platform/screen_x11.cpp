@@ -81,6 +81,14 @@ struct Rect {
   unsigned width, height;
 };
 
+// Whether the server has the shared-memory extension, asked of the server
+// itself: the program answers no to the X library's own question, which
+// cairo asks (see main/no_shm_uploads.cpp).
+bool server_has_shm(Display* d) {
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(d, "MIT-SHM", &opcode, &event, &error) != False;
+}
+
 // Rows of `width` pixels fetched at a time: about kStripeBytes, at least one.
 unsigned stripe_rows_for(unsigned width, unsigned height) {
   return static_cast<unsigned>(std::clamp<size_t>(kStripeBytes / (size_t{width} * 4), 1, height));
@@ -201,7 +209,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   const auto depth = static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d)));
 
   if (!shm_) shm_ = std::make_unique<Shm>();
-  const bool use_shm = XShmQueryExtension(d) && shm_->ensure(d, size_t{area.width} * 4 * stripe_rows);
+  const bool use_shm = server_has_shm(d) && shm_->ensure(d, size_t{area.width} * 4 * stripe_rows);
   XErrorTrap trap(d);
   for (unsigned row = 0; row < area.height; row += stripe_rows) {
     const unsigned rows = std::min(stripe_rows, area.height - row);
@@ -240,7 +248,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
 // first capture after a start take 15-20 ms longer at 1920 x 1080.
 void ScreenX11::prepare() {
   Display* d = display_();
-  if (!d || !XShmQueryExtension(d)) return;
+  if (!d || !server_has_shm(d)) return;
   const auto list = monitors();
   if (!list || list->empty()) return;
   Monitor stripe = list->front();
