@@ -79,4 +79,11 @@ for i in 0 1 2 3 4 5; do
   xdotool key Escape
   wait_unmapped "$overlay" 5 || fail "press $i: Escape left the selector on screen"
 done
-pass "six presses, each showing its own still and magnifier; Escape hid the selector each time"
+
+# The full-screen pictures of these showings reached the X server without a
+# shared-memory pool of the drawing library, which would stay resident: the
+# program's only shared segment is its capture's buffer of a few rows.
+largest=$(awk '/SYSV/ { shm = 1; next } /^[0-9a-f]+-/ { shm = 0 } shm && $1 == "Size:" && $2 > max { max = $2 }
+  END { print max + 0 }' "/proc/$APP_PID/smaps")
+((largest <= 4096)) || fail "the program holds a shared-memory segment of $largest kB after the selector showed"
+pass "six presses, each showing its own still and magnifier; Escape hid the selector each time; no shared-memory pool kept"
