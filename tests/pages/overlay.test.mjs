@@ -52,8 +52,10 @@ function box(page, id) {
 
 // Whether each image's source is a still (an object URL or a PNG data URL).
 const STILL_SOURCE = /^(blob:|data:image\/png)/;
-const stillSources = (page) => page.evaluate((re) => ['frozen', 'magimg']
-  .map((id) => new RegExp(re).test(document.getElementById(id).getAttribute('src') ?? '')), STILL_SOURCE.source);
+const stillSources = (page) => page.evaluate((re) => {
+  const still = new RegExp(re);
+  return ['frozen', 'magimg'].map((id) => still.test(document.getElementById(id).getAttribute('src') ?? ''));
+}, STILL_SOURCE.source);
 
 // The still appears once it has decoded.
 const stillShown = (page) => page.waitForFunction(() => getComputedStyle(document.getElementById('frozen')).display !== 'none');
@@ -162,15 +164,15 @@ test('the magnifier decodes its copy only once the still is up, and a newer stil
       return new Promise((resolve) => window.__decodes.push({ id: this.id, resolve }));
     };
   });
-  const look = () => page.evaluate(() => {
+  const look = () => page.evaluate((re) => {
     window.dispatchEvent(new MouseEvent('mousemove', { clientX: 400, clientY: 300, screenX: 400, screenY: 300 }));
     return {
       decoding: window.__decodes.map((d) => d.id).join(' '),
       frozen: getComputedStyle(document.getElementById('frozen')).display,
-      magSource: /^(blob:|data:image\/png)/.test(document.getElementById('magimg').getAttribute('src') ?? ''),
+      magSource: new RegExp(re).test(document.getElementById('magimg').getAttribute('src') ?? ''),
       mag: getComputedStyle(document.getElementById('mag')).visibility,
     };
-  });
+  }, STILL_SOURCE.source);
   const finishOldest = () => page.evaluate(() => window.__decodes.shift().resolve());
 
   await emit(page, 'tavimor:frozen', still(1920));

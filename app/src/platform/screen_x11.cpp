@@ -115,10 +115,12 @@ struct ScreenX11::Shm {
     size = 0;
   }
   // Attaches a segment of at least `bytes`; false when the server can't use one.
+  // The server is asked only when a segment is to be made (a round trip).
   bool ensure(Display* d, size_t bytes) {
     if (attached && display == d && size >= bytes) return true;
     release();
     display = d;
+    if (!server_has_shm(d)) return false;
     info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (info.shmid < 0) return false;
     info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
@@ -209,7 +211,7 @@ Result<RgbaImage> ScreenX11::capture(const Monitor& monitor) {
   const auto depth = static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d)));
 
   if (!shm_) shm_ = std::make_unique<Shm>();
-  const bool use_shm = server_has_shm(d) && shm_->ensure(d, size_t{area.width} * 4 * stripe_rows);
+  const bool use_shm = shm_->ensure(d, size_t{area.width} * 4 * stripe_rows);
   XErrorTrap trap(d);
   for (unsigned row = 0; row < area.height; row += stripe_rows) {
     const unsigned rows = std::min(stripe_rows, area.height - row);
