@@ -15,25 +15,6 @@ e2e_session "$@"
 presses=${1:-6}
 gifs=${2:-60}
 
-# The program and every process below it (web processes, possibly inside a sandbox).
-tree_pids() {
-  local all=("$1") i=0 p
-  while ((i < ${#all[@]})); do
-    for p in $(ps -o pid= --ppid "${all[$i]}" 2>/dev/null); do all+=("$p"); done
-    i=$((i + 1))
-  done
-  echo "${all[@]}"
-}
-# Sum of a smaps_rollup field (kB) over the given processes, in MiB.
-sum_field() {
-  local field=$1 total=0 p v
-  shift
-  for p in "$@"; do
-    v=$(awk -v f="$field:" '$1 == f { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
-    total=$((total + ${v:-0}))
-  done
-  echo $((total / 1024))
-}
 web_pids() {
   local p
   for p in $(tree_pids "$APP_PID"); do
@@ -42,7 +23,7 @@ web_pids() {
   return 0
 }
 rss_all() { # shellcheck disable=SC2046
-  sum_field Rss $(tree_pids "$APP_PID")
+  smaps_mib Rss $(tree_pids "$APP_PID")
 }
 
 desktop=$E2E_ROOT/tests/fixtures/desktop_$E2E_SCREEN.png
@@ -55,9 +36,9 @@ wait_for_page main
 wait_for_page overlay
 sleep 8
 # shellcheck disable=SC2046
-idle_pss=$(sum_field Pss $(tree_pids "$APP_PID"))
+idle_pss=$(smaps_mib Pss $(tree_pids "$APP_PID"))
 idle_rss=$(rss_all)
-idle_own=$(sum_field Rss "$APP_PID")
+idle_own=$(smaps_mib Rss "$APP_PID")
 echo "idle: PSS ${idle_pss} MiB, RSS ${idle_rss} MiB (program and web processes; the program alone RSS ${idle_own} MiB)"
 
 close_window "$main"
@@ -79,7 +60,7 @@ for ((i = 1; i <= presses; i++)); do
   sleep 5
   r=$(rss_all)
   after+=("$r")
-  echo "press $i: peak RSS while shown ${peak} MiB, 5 s after Escape ${r} MiB ($((r - idle_rss)) MiB over idle; the program alone $(sum_field Rss "$APP_PID") MiB)"
+  echo "press $i: peak RSS while shown ${peak} MiB, 5 s after Escape ${r} MiB ($((r - idle_rss)) MiB over idle; the program alone $(smaps_mib Rss "$APP_PID") MiB)"
 done
 echo "presses: peak ${peak_all} MiB (idle + $((peak_all - idle_rss))), after each Escape: ${after[*]} MiB"
 
@@ -95,7 +76,7 @@ if ((gifs > 0)); then
   wmctrl_show
   sleep 5
   # shellcheck disable=SC2046
-  base=$(sum_field Rss $(web_pids))
+  base=$(smaps_mib Rss $(web_pids))
   echo "GIF cards: web processes RSS before ${base} MiB"
   newest() { tavctl invoke get_history '{"limit":1}' --window main 2>/dev/null | head -c 300; }
   for ((g = 1; g <= gifs; g++)); do
@@ -117,7 +98,7 @@ if ((gifs > 0)); then
     if ((g % 10 == 0)); then
       sleep 2
       # shellcheck disable=SC2046
-      r=$(sum_field Rss $(web_pids))
+      r=$(smaps_mib Rss $(web_pids))
       echo "GIF cards: after $g recordings web processes RSS ${r} MiB ($((r - base)) MiB over the start)"
     fi
   done

@@ -71,6 +71,9 @@
 #                                 but misbehave) as a session service and waits until it is ready;
 #                                 sets STANDIN_PID
 #   retry SECS COMMAND...         runs COMMAND every 0.1 s until it succeeds; false after SECS
+#   tree_pids PID                 PID and every process below it (web processes included)
+#   smaps_mib FIELD PID...        a field of /proc/PID/smaps_rollup (Pss, Rss, ...) summed over
+#                                 the processes, in MiB
 #   no_toolkit_warnings           fails when $E2E_LOG has a GTK/GDK/GLib CRITICAL or WARNING line
 #   pass MESSAGE / fail MESSAGE   ends the test
 
@@ -418,6 +421,25 @@ retry() {
     ((SECONDS >= end)) && return 1
     sleep 0.1
   done
+}
+
+tree_pids() {
+  local all=("$1") i=0 p
+  while ((i < ${#all[@]})); do
+    for p in $(ps -o pid= --ppid "${all[$i]}" 2>/dev/null); do all+=("$p"); done
+    i=$((i + 1))
+  done
+  echo "${all[@]}"
+}
+
+smaps_mib() {
+  local field=$1 total=0 p v
+  shift
+  for p in "$@"; do
+    v=$(awk -v f="$field:" '$1 == f { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    total=$((total + ${v:-0}))
+  done
+  echo $((total / 1024))
 }
 
 pass() {

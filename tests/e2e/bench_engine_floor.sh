@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Benchmark (not a test): the web engine's own floor beside the program and
+# the peer, in one session per screen size.
+#   tests/e2e/bench_engine_floor.sh [ROUNDS=6]
+# Three selectors take turns drag by drag on one virtual screen: the program,
+# the bare selector (tests/e2e/bare_selector: the least a web-page selector
+# can be on this engine, painted as the program paints its selector over a
+# still) and Flameshot. Prints, per size, the idle PSS of the program and of
+# the bare selector (each with its web processes), and the medians of later
+# drags (one jump, 60 Hz steps) with the ratios to the peer.
+# Needs the drag meter of the shared latency tools (built on first use) and
+# Flameshot installed. Settings: TAVIMOR_BIN, SIZES (default "1920x1080
+# 3840x2160"), WORK (the meter's folder, default /tmp/tavimor-drag-bench),
+# LATENCY_TOOLS.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+export WORK=${WORK:-/tmp/tavimor-drag-bench}
+
+if [[ -z "${FLOOR_SIZE:-}" ]]; then
+  tools=${LATENCY_TOOLS:-$root/../shared/tools/latency}
+  [[ -f "$tools/build.sh" ]] || { echo "no latency tools at $tools (set LATENCY_TOOLS)" >&2; exit 2; }
+  command -v flameshot >/dev/null || { echo "flameshot is not installed (apt-get install flameshot)" >&2; exit 2; }
+  [[ -x "$WORK/build/xdrag" ]] || bash "$tools/build.sh"
+  # shellcheck disable=SC2046
+  g++ -std=c++20 -O2 -Wall -Wextra -o "$WORK/build/bare_selector" "$here/bare_selector/bare_selector.cpp" \
+    $(pkg-config --cflags --libs webkit2gtk-4.1)
+  out=$WORK/floor-$(date +%Y%m%d-%H%M%S)
+  mkdir -p "$out"
+  for size in ${SIZES:-1920x1080 3840x2160}; do
+    echo "== $size, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    FLOOR_SIZE=$size FLOOR_OUT=$out bash "$0" "${1:-6}" >"$out/$size.log" 2>&1 || { echo "failed at $size, see $out/$size.log" >&2; exit 1; }
+    grep '^idle PSS' "$out/$size.log"
+  done
+  python3 - "$out" <<'EOF'
+import csv, glob, statistics, sys
+
+rows = []
+for path in sorted(glob.glob(sys.argv[1] + '/drags_*.csv')):
+    with open(path) as f:
+        rows += [r for r in csv.DictReader(f) if r['ok'] == '1']
+
+def median(tool, mode, size):
+    v = [float(r['t1_ms']) for r in rows if r['label'].startswith(f'{tool}_{mode}_{size}_')]
+    return statistics.median(v) if v else None
+
+for size in sorted({f"{r['W']}x{r['H']}" for r in rows}):
+    print(f'-- {size}, later drags (medians)')
+    for mode, name in (('jump', 'one move'), ('seq', '60 Hz steps')):
+        tav, bare, peer = (median(t, mode, size) for t in ('tav', 'bare', 'fs'))
+        if None in (tav, bare, peer):
+            print(f'{name}: missing drags')
+            continue
+        print(f'{name}: Tavimor {tav:.1f} ms ({tav / peer:.1f} x peer), bare engine page {bare:.1f} ms '
+              f'({bare / peer:.1f} x peer), Flameshot {peer:.1f} ms')
+EOF
+  exit 0
+fi
+
+export E2E_SCREEN=$FLOOR_SIZE E2E_SERVICES="keyring tray"
+source "$here/lib.sh"
+e2e_session "$@"
+rounds=${1:-6}
+xdrag=$WORK/build/xdrag
+fixture=$E2E_ROOT/tests/fixtures/desktop_$E2E_SCREEN.png
+[[ -f "$fixture" ]] || fail "no desktop picture for $E2E_SCREEN"
+csv=$FLOOR_OUT/drags_$E2E_SCREEN.csv
+
+# PSS splits shared pages among the processes that map them, so each is
+# measured with the other not running.
+start_bare() {
+  "$WORK/build/bare_selector" "$fixture" 2>>"$E2E_DIR/bare.log" &
+  bare_pid=$!
+  bare=$(wait_for_window "Bare selector")
+}
+bare_pid=
+peer_pid=
+trap 'kill $bare_pid $peer_pid 2>/dev/null || true; _e2e_inner_cleanup' EXIT
+start_bare
+sleep 8
+# shellcheck disable=SC2046
+bare_pss=$(smaps_mib Pss $(tree_pids "$bare_pid"))
+kill "$bare_pid"
+wait "$bare_pid" 2>/dev/null || true
+start_app
+main=$(wait_for_window "Tavimor")
+overlay=$(wait_for_window "Tavimor Selector")
+wait_for_page main
+wait_for_page overlay
+sleep 8
+# shellcheck disable=SC2046
+echo "idle PSS: Tavimor $(smaps_mib Pss $(tree_pids "$APP_PID")) MiB, bare engine page $bare_pss MiB (each with its web processes, each alone)"
+start_bare
+flameshot >>"$E2E_DIR/flameshot.log" 2>&1 &
+peer_pid=$!
+sleep 3
+
+close_window "$main"
+wait_unmapped "$main" || fail "main window still shown"
+
+# drag TOOL MODE LABEL
+drag() {
+  local tool=$1 mode=$2 label=$3 rc=0
+  case $tool in
+    tav) "$xdrag" --fixture "$fixture" --key ctrl+shift+s --mode "$mode" --label "$label" --csv "$csv" || rc=$?
+      wait_unmapped "$overlay" 5 || fail "the selector stayed on screen" ;;
+    bare) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $bare_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
+      wait_unmapped "$bare" 5 || fail "the bare selector stayed on screen" ;;
+    fs) "$xdrag" --fixture "$fixture" --cmd 'flameshot gui' --wait-exit --mode "$mode" --label "$label" --csv "$csv" || rc=$? ;;
+  esac
+  ((rc == 0)) || echo "$label: meter rc=$rc"
+}
+for tool in tav bare fs; do drag "$tool" jump "warmup_$tool"; done
+for ((i = 1; i <= rounds; i++)); do
+  for mode in jump seq; do
+    for tool in tav bare fs; do drag "$tool" "$mode" "${tool}_${mode}_${E2E_SCREEN}_$i"; done
+  done
+done
+pass "engine floor $E2E_SCREEN"
