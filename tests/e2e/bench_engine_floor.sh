@@ -2,12 +2,13 @@
 # Benchmark (not a test): the web engine's own floor beside the program and
 # the peer, in one session per screen size.
 #   tests/e2e/bench_engine_floor.sh [ROUNDS=6]
-# Three selectors take turns drag by drag on one virtual screen: the program,
+# Four selectors take turns drag by drag on one virtual screen: the program;
 # the bare selector (tests/e2e/bare_selector: the least a web-page selector
 # can be on this engine, painted as the program paints its selector over a
-# still) and Flameshot. Prints, per size, the idle PSS of the program and of
-# the bare selector (each with its web processes), and the medians of later
-# drags (one jump, 60 Hz steps) with the ratios to the peer.
+# still); the bare selector with the program's size read-out and magnifier;
+# Flameshot. Prints, per size, the idle PSS of the program and of the bare
+# selector (each with its web processes, each alone), and the medians of
+# later drags (one jump, 60 Hz steps) with the ratios to the peer.
 # Needs the drag meter of the shared latency tools (built on first use) and
 # Flameshot installed. Settings: TAVIMOR_BIN, SIZES (default "1920x1080
 # 3840x2160"), WORK (the meter's folder, default /tmp/tavimor-drag-bench),
@@ -47,12 +48,14 @@ def median(tool, mode, size):
 for size in sorted({f"{r['W']}x{r['H']}" for r in rows}):
     print(f'-- {size}, later drags (medians)')
     for mode, name in (('jump', 'one move'), ('seq', '60 Hz steps')):
-        tav, bare, peer = (median(t, mode, size) for t in ('tav', 'bare', 'fs'))
-        if None in (tav, bare, peer):
+        got = {t: median(t, mode, size) for t in ('tav', 'bare', 'baremag', 'fs')}
+        peer = got['fs']
+        if None in got.values():
             print(f'{name}: missing drags')
             continue
-        print(f'{name}: Tavimor {tav:.1f} ms ({tav / peer:.1f} x peer), bare engine page {bare:.1f} ms '
-              f'({bare / peer:.1f} x peer), Flameshot {peer:.1f} ms')
+        print(f'{name}: Flameshot {peer:.1f} ms; ' + ', '.join(
+            f'{what} {got[t]:.1f} ms ({got[t] / peer:.1f} x)' for t, what in
+            (('tav', 'Tavimor'), ('bare', 'bare page'), ('baremag', 'bare page with magnifier'))))
 EOF
   exit 0
 fi
@@ -68,14 +71,16 @@ csv=$FLOOR_OUT/drags_$E2E_SCREEN.csv
 
 # PSS splits shared pages among the processes that map them, so each is
 # measured with the other not running.
+# start_bare [--magnifier]: sets bare_pid and bare (its window)
 start_bare() {
-  "$WORK/build/bare_selector" "$fixture" 2>>"$E2E_DIR/bare.log" &
+  "$WORK/build/bare_selector" "$@" "$fixture" 2>>"$E2E_DIR/bare.log" &
   bare_pid=$!
-  bare=$(wait_for_window "Bare selector")
+  bare=$(wait_for_window "Bare selector${1:+ with magnifier}")
 }
 bare_pid=
+mag_pid=
 peer_pid=
-trap 'kill $bare_pid $peer_pid 2>/dev/null || true; _e2e_inner_cleanup' EXIT
+trap 'kill $bare_pid $mag_pid $peer_pid 2>/dev/null || true; _e2e_inner_cleanup' EXIT
 start_bare
 sleep 8
 # shellcheck disable=SC2046
@@ -90,6 +95,9 @@ wait_for_page overlay
 sleep 8
 # shellcheck disable=SC2046
 echo "idle PSS: Tavimor $(smaps_mib Pss $(tree_pids "$APP_PID")) MiB, bare engine page $bare_pss MiB (each with its web processes, each alone)"
+start_bare --magnifier
+mag_pid=$bare_pid
+mag=$bare
 start_bare
 flameshot >>"$E2E_DIR/flameshot.log" 2>&1 &
 peer_pid=$!
@@ -106,14 +114,16 @@ drag() {
       wait_unmapped "$overlay" 5 || fail "the selector stayed on screen" ;;
     bare) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $bare_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
       wait_unmapped "$bare" 5 || fail "the bare selector stayed on screen" ;;
+    baremag) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $mag_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
+      wait_unmapped "$mag" 5 || fail "the bare selector with magnifier stayed on screen" ;;
     fs) "$xdrag" --fixture "$fixture" --cmd 'flameshot gui' --wait-exit --mode "$mode" --label "$label" --csv "$csv" || rc=$? ;;
   esac
   ((rc == 0)) || echo "$label: meter rc=$rc"
 }
-for tool in tav bare fs; do drag "$tool" jump "warmup_$tool"; done
+for tool in tav bare baremag fs; do drag "$tool" jump "warmup_$tool"; done
 for ((i = 1; i <= rounds; i++)); do
   for mode in jump seq; do
-    for tool in tav bare fs; do drag "$tool" "$mode" "${tool}_${mode}_${E2E_SCREEN}_$i"; done
+    for tool in tav bare baremag fs; do drag "$tool" "$mode" "${tool}_${mode}_${E2E_SCREEN}_$i"; done
   done
 done
 pass "engine floor $E2E_SCREEN"
