@@ -87,11 +87,7 @@ sleep 8
 bare_pss=$(smaps_mib Pss $(tree_pids "$bare_pid"))
 kill "$bare_pid"
 wait "$bare_pid" 2>/dev/null || true
-start_app
-main=$(wait_for_window "Tavimor")
-overlay=$(wait_for_window "Tavimor Selector")
-wait_for_page main
-wait_for_page overlay
+start_app_with_selector
 sleep 8
 # shellcheck disable=SC2046
 echo "idle PSS: Tavimor $(smaps_mib Pss $(tree_pids "$APP_PID")) MiB, bare engine page $bare_pss MiB (each with its web processes, each alone)"
@@ -103,15 +99,14 @@ flameshot >>"$E2E_DIR/flameshot.log" 2>&1 &
 peer_pid=$!
 sleep 3
 
-close_window "$main"
-wait_unmapped "$main" || fail "main window still shown"
+hide_main_window
 
 # drag TOOL MODE LABEL
 drag() {
   local tool=$1 mode=$2 label=$3 rc=0
   case $tool in
     tav) "$xdrag" --fixture "$fixture" --key ctrl+shift+s --mode "$mode" --label "$label" --csv "$csv" || rc=$?
-      wait_unmapped "$overlay" 5 || fail "the selector stayed on screen" ;;
+      wait_unmapped "$SELECTOR_WINDOW" 5 || fail "the selector stayed on screen" ;;
     bare) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $bare_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
       wait_unmapped "$bare" 5 || fail "the bare selector stayed on screen" ;;
     baremag) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $mag_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
