@@ -69,8 +69,6 @@ fixture=$E2E_ROOT/tests/fixtures/desktop_$E2E_SCREEN.png
 [[ -f "$fixture" ]] || fail "no desktop picture for $E2E_SCREEN"
 csv=$FLOOR_OUT/drags_$E2E_SCREEN.csv
 
-# PSS splits shared pages among the processes that map them, so each is
-# measured with the other not running.
 # start_bare [--magnifier]: sets bare_pid and bare (its window)
 start_bare() {
   "$WORK/build/bare_selector" "$@" "$fixture" 2>>"$E2E_DIR/bare.log" &
@@ -81,6 +79,8 @@ bare_pid=
 mag_pid=
 peer_pid=
 trap 'kill $bare_pid $mag_pid $peer_pid 2>/dev/null || true; _e2e_inner_cleanup' EXIT
+# PSS splits shared pages among the processes that map them, so the bare
+# selector and the program are each measured with the other not running.
 start_bare
 sleep 8
 # shellcheck disable=SC2046
