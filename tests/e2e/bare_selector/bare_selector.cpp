@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
   gtk_widget_show(view);
   g_signal_connect(g_window, "key-press-event", G_CALLBACK(on_key), nullptr);
 
-  const std::string still = std::filesystem::absolute(still_path).string();
-  gchar* still_uri = g_filename_to_uri(still.c_str(), nullptr, nullptr);
+  std::error_code ec;
+  const std::string still = std::filesystem::absolute(still_path, ec).string();
+  gchar* still_uri = ec ? nullptr : g_filename_to_uri(still.c_str(), nullptr, nullptr);
   if (still_uri == nullptr) {
     std::fprintf(stderr, "bare_selector: not a file path: %s\n", still_path);
     return 2;
