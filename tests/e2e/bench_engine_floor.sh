@@ -103,16 +103,15 @@ hide_main_window
 
 # drag TOOL MODE LABEL
 drag() {
-  local tool=$1 mode=$2 label=$3 rc=0
+  local tool=$1 mode=$2 label=$3 rc=0 window='' trigger
   case $tool in
-    tav) "$xdrag" --fixture "$fixture" --key ctrl+shift+s --mode "$mode" --label "$label" --csv "$csv" || rc=$?
-      wait_unmapped "$SELECTOR_WINDOW" 5 || fail "the selector stayed on screen" ;;
-    bare) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $bare_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
-      wait_unmapped "$bare" 5 || fail "the bare selector stayed on screen" ;;
-    baremag) "$xdrag" --fixture "$fixture" --cmd "kill -USR1 $mag_pid" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
-      wait_unmapped "$mag" 5 || fail "the bare selector with magnifier stayed on screen" ;;
-    fs) "$xdrag" --fixture "$fixture" --cmd 'flameshot gui' --wait-exit --mode "$mode" --label "$label" --csv "$csv" || rc=$? ;;
+    tav) trigger=(--key ctrl+shift+s) window=$SELECTOR_WINDOW ;;
+    bare) trigger=(--cmd "kill -USR1 $bare_pid") window=$bare ;;
+    baremag) trigger=(--cmd "kill -USR1 $mag_pid") window=$mag ;;
+    fs) trigger=(--cmd 'flameshot gui' --wait-exit) ;;
   esac
+  "$xdrag" --fixture "$fixture" "${trigger[@]}" --mode "$mode" --label "$label" --csv "$csv" || rc=$?
+  [[ -z "$window" ]] || wait_unmapped "$window" 5 || fail "$label: the selector stayed on screen"
   ((rc == 0)) || echo "$label: meter rc=$rc"
 }
 for tool in tav bare baremag fs; do drag "$tool" jump "warmup_$tool"; done
